@@ -1,0 +1,134 @@
+// An event-driven, non-blocking TCP connection with a line mode and a send queue.
+//
+// Every event is raised from the message loop, one at a time, never from inside the call that
+// caused it. An exception that escapes a handler is caught here: raised while bytes that just
+// came from the network are processed, it only ends that processing; raised while any other
+// message is handled, it aborts the connection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/MessageLoop.h"
+#include "platform/SocketTypes.h"
+
+namespace platform {
+
+class TCustomLineSocket : public MessageTarget, private IoHandler {
+ public:
+  using TDataAvailable = std::function<void(TCustomLineSocket& Sender, std::uint16_t Error)>;
+  using TDataSent = std::function<void(TCustomLineSocket& Sender, std::uint16_t Error)>;
+  using TSessionClosed = std::function<void(TCustomLineSocket& Sender, std::uint16_t Error)>;
+  using TChangeState =
+      std::function<void(TCustomLineSocket& Sender, TSocketState OldState, TSocketState NewState)>;
+
+  static constexpr int kDefaultLineLimit = 65536;
+  static constexpr int kDefaultBufSize = 1460;
+
+  explicit TCustomLineSocket(MessageLoop& loop);
+  // Closes the descriptor without raising any event.
+  ~TCustomLineSocket() override;
+
+  // Line mode: with it on, OnDataAvailable is raised once per complete line (ended by LineEnd)
+  // and ReceiveStr returns exactly that line, LineEnd included. Switching it while bytes are
+  // buffered delivers them again, in the new mode, from a posted notice that comes ahead of
+  // newer network data.
+  bool LineMode() const { return line_mode_; }
+  void SetLineMode(bool on);
+  bool LineEdit = false;  // no editing or echo is done either way; kept for the property
+  std::string LineEnd = "\r\n";
+  // A line longer than this is cut: when no complete line is buffered and more bytes than
+  // this are, they are dropped, and the rest of that line later arrives as a line of its own.
+  int LineLimit = kDefaultLineLimit;
+
+  // Applied when a descriptor is attached (Dup).
+  TSocketLingerOnOff LingerOnOff = wsLingerNoSet;
+  int LingerTimeout = 0;  // seconds
+
+  std::string Banner;
+  TSocketState State() const { return state_; }
+  // The peer's IPv4 address as dotted decimal text, kept when the socket was attached.
+  const std::string& PeerAddr() const { return peer_addr_; }
+  // The piece size of the send queue.
+  int BufSize() const { return kDefaultBufSize; }
+
+  TDataAvailable OnDataAvailable;
+  TDataSent OnDataSent;
+  TSessionClosed OnSessionClosed;
+  TChangeState OnChangeState;
+
+  // Takes over a connected, accepted descriptor: non-blocking, linger settings applied,
+  // watched for reading; state wsConnected.
+  void Dup(int fd);
+
+  // Receiving. In line mode ReceiveStr returns the pending line (or "" when none); otherwise
+  // every byte pending, buffered ones first. Receive copies up to len pending bytes and
+  // returns how many; 0 when none, -1 when the socket is not connected.
+  std::string ReceiveStr();
+  int Receive(void* buffer, int len);
+
+  // Sending. Send queues the bytes and writes at once as much as the network takes, the rest
+  // whenever the socket becomes writable; it never blocks. A send of zero bytes starts writing
+  // the queue. OnDataSent follows, from a later message, when the queue has become empty.
+  // Returns the number of bytes accepted, or -1 (nothing sent) when not connected.
+  int Send(const void* data, int len);
+  int SendStr(std::string_view text) { return Send(text.data(), static_cast<int>(text.size())); }
+  // Appends to the send queue without a send attempt.
+  void PutDataInSendBuffer(const void* data, int len);
+  void PutStringInSendBuffer(std::string_view text) {
+    PutDataInSendBuffer(text.data(), static_cast<int>(text.size()));
+  }
+  // Bytes waiting in the send queue.
+  std::size_t BufferedByteCount() const { return send_queue_.size() - send_offset_; }
+
+  // Shuts down the sending direction (how: 1 = SHUT_WR); what the queue holds is written first.
+  void ShutDown(int how);
+  // Shuts down sending, closes, discards the queue and raises OnSessionClosed once.
+  void Close();
+  // Close, after the current event and the messages already queued.
+  void CloseDelayed();
+  // Discards the queue, turns lingering off and closes without shutting down sending.
+  void Abort();
+
+ protected:
+  // The window procedure. Derived classes handle their own messages (WM_USER and above) and
+  // pass the rest on to this one.
+  void HandleMessage(const Message& msg) override;
+  // Raisers of the events; a derived class may step in.
+  virtual void DoDataAvailable(std::uint16_t error);
+  virtual void DoDataSent(std::uint16_t error);
+  virtual void DoSessionClosed(std::uint16_t error);
+  virtual void DoChangeState(TSocketState old_state, TSocketState new_state);
+  void ChangeState(TSocketState new_state);
+
+ private:
+  void HandleIo(std::uint32_t events) override;
+  void DeliverReceived();
+  void ReadFromNetwork();
+  void WriteQueue();
+  void UpdateWatch();
+  void CloseDescriptor(bool graceful);
+  void InternalClose(bool abort, std::uint16_t error);
+
+  int fd_ = -1;
+  TSocketState state_ = wsClosed;
+  std::string peer_addr_;
+  bool line_mode_ = false;
+
+  std::string recv_buffer_;  // bytes taken from the network, not yet received by the owner
+  std::size_t recv_offset_ = 0;
+  bool peer_closed_ = false;
+  bool redeliver_pending_ = false;
+
+  std::string send_queue_;
+  std::size_t send_offset_ = 0;
+  bool want_write_ = false;
+  bool shutdown_pending_ = false;
+  bool data_sent_pending_ = false;
+  bool close_pending_ = false;
+  bool session_closed_ = false;
+};
+
+}  // namespace platform

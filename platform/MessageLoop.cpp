@@ -1,0 +1,222 @@
+#include "platform/MessageLoop.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void ThrowSystemError(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+constexpr std::uint64_t MakeHandle(std::uint32_t generation, std::uint32_t index) {
+  return (static_cast<std::uint64_t>(generation) << 32) | index;
+}
+constexpr std::uint32_t HandleIndex(std::uint64_t handle) {
+  return static_cast<std::uint32_t>(handle);
+}
+constexpr std::uint32_t HandleGeneration(std::uint64_t handle) {
+  return static_cast<std::uint32_t>(handle >> 32);
+}
+
+}  // namespace
+
+MessageTarget::MessageTarget(MessageLoop& loop) : loop_(loop), handle_(loop.Register(this)) {}
+
+MessageTarget::~MessageTarget() { loop_.Unregister(handle_); }
+
+void MessageTarget::PostMessage(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+  loop_.Post(handle_, Message{msg, wparam, lparam});
+}
+
+MessageLoop::MessageLoop() {
+  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_fd_ < 0) ThrowSystemError("epoll_create1");
+  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  timer_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (wake_fd_ < 0 || timer_fd_ < 0) ThrowSystemError("eventfd/timerfd_create");
+  // The two internal descriptors are told apart from watches by their data words.
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.u64 = ~std::uint64_t{0};
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev) < 0) ThrowSystemError("epoll_ctl");
+  ev.data.u64 = ~std::uint64_t{1};
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, timer_fd_, &ev) < 0) ThrowSystemError("epoll_ctl");
+}
+
+MessageLoop::~MessageLoop() {
+  close(timer_fd_);
+  close(wake_fd_);
+  close(epoll_fd_);
+}
+
+std::uint64_t MessageLoop::Register(MessageTarget* target) {
+  std::uint32_t index;
+  if (!free_slots_.empty()) {
+    index = free_slots_.back();
+    free_slots_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(targets_.size());
+    targets_.push_back({});
+  }
+  TargetSlot& slot = targets_[index];
+  slot.target = target;
+  return MakeHandle(slot.generation, index);
+}
+
+void MessageLoop::Unregister(std::uint64_t handle) {
+  TargetSlot& slot = targets_[HandleIndex(handle)];
+  slot.target = nullptr;
+  ++slot.generation;  // messages still queued for the old handle no longer match
+  free_slots_.push_back(HandleIndex(handle));
+}
+
+void MessageLoop::Post(std::uint64_t target, const Message& msg) {
+  posted_.push_back({target, msg});
+  Wake();
+}
+
+void MessageLoop::Wake() {
+  if (wake_signalled_) return;
+  const std::uint64_t one = 1;
+  ssize_t n;
+  do {
+    n = write(wake_fd_, &one, sizeof one);
+  } while (n < 0 && errno == EINTR);
+  wake_signalled_ = true;
+}
+
+void MessageLoop::Watch(int fd, std::uint32_t events, IoHandler& handler) {
+  if (static_cast<std::size_t>(fd) >= watches_.size()) watches_.resize(fd + 1);
+  WatchEntry& entry = watches_[fd];
+  entry.handler = &handler;
+  ++entry.generation;
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.u64 = MakeHandle(entry.generation, static_cast<std::uint32_t>(fd));
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) < 0) ThrowSystemError("epoll_ctl(ADD)");
+}
+
+void MessageLoop::ModifyWatch(int fd, std::uint32_t events) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.u64 = MakeHandle(watches_[fd].generation, static_cast<std::uint32_t>(fd));
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd, &ev) < 0) ThrowSystemError("epoll_ctl(MOD)");
+}
+
+void MessageLoop::Unwatch(int fd) {
+  if (static_cast<std::size_t>(fd) >= watches_.size() || !watches_[fd].handler) return;
+  watches_[fd].handler = nullptr;
+  ++watches_[fd].generation;  // events of this round already fetched are ignored
+  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+MessageLoop::TimerId MessageLoop::AddTimer(std::chrono::milliseconds delay,
+                                           std::function<void()> callback) {
+  const TimerId id = next_timer_++;
+  const auto deadline = Clock::now() + delay;
+  const bool earliest = timers_.empty() || deadline < timers_.begin()->first.first;
+  timers_.emplace(std::make_pair(deadline, id), std::move(callback));
+  timer_deadlines_.emplace(id, deadline);
+  if (earliest) ArmTimerFd();
+  return id;
+}
+
+void MessageLoop::CancelTimer(TimerId id) {
+  auto it = timer_deadlines_.find(id);
+  if (it == timer_deadlines_.end()) return;
+  timers_.erase({it->second, id});
+  timer_deadlines_.erase(it);
+  // A timerfd armed for a cancelled timer only causes one empty wake-up; not worth a syscall.
+}
+
+void MessageLoop::ArmTimerFd() {
+  itimerspec spec{};
+  if (!timers_.empty()) {
+    auto delay = timers_.begin()->first.first - Clock::now();
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
+    if (ns < 1) ns = 1;  // zero would disarm
+    spec.it_value.tv_sec = ns / 1000000000;
+    spec.it_value.tv_nsec = ns % 1000000000;
+  }
+  timerfd_settime(timer_fd_, 0, &spec, nullptr);
+}
+
+void MessageLoop::RunDueTimers() {
+  std::uint64_t expirations;
+  while (read(timer_fd_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+  }
+  const auto now = Clock::now();
+  // Only timers due now run; one added by a callback waits for a later round.
+  std::vector<std::function<void()>> due;
+  while (!timers_.empty() && timers_.begin()->first.first <= now) {
+    auto node = timers_.extract(timers_.begin());
+    timer_deadlines_.erase(node.key().second);
+    due.push_back(std::move(node.mapped()));
+  }
+  ArmTimerFd();
+  for (auto& callback : due) callback();
+}
+
+void MessageLoop::DispatchPosted() {
+  // Messages posted while these are handled wait for the next round.
+  std::size_t count = posted_.size();
+  while (count-- > 0 && !posted_.empty()) {
+    Posted p = posted_.front();
+    posted_.pop_front();
+    const std::uint32_t index = HandleIndex(p.target);
+    if (index >= targets_.size()) continue;
+    const TargetSlot& slot = targets_[index];
+    if (!slot.target || slot.generation != HandleGeneration(p.target)) continue;
+    slot.target->HandleMessage(p.msg);
+  }
+  if (posted_.empty() && wake_signalled_) {
+    std::uint64_t value;
+    while (read(wake_fd_, &value, sizeof value) < 0 && errno == EINTR) {
+    }
+    wake_signalled_ = false;
+  }
+}
+
+void MessageLoop::WaitAndProcess(int timeout_ms) {
+  constexpr int kMaxEvents = 64;
+  epoll_event events[kMaxEvents];
+  int n;
+  do {
+    n = epoll_wait(epoll_fd_, events, kMaxEvents, timeout_ms);
+  } while (n < 0 && errno == EINTR);
+  bool timers_due = false;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t data = events[i].data.u64;
+    if (data == ~std::uint64_t{0}) continue;  // posted messages: handled below
+    if (data == ~std::uint64_t{1}) {
+      timers_due = true;
+      continue;
+    }
+    const std::uint32_t fd = HandleIndex(data);
+    if (fd >= watches_.size()) continue;
+    WatchEntry& entry = watches_[fd];
+    if (!entry.handler || entry.generation != HandleGeneration(data)) continue;
+    entry.handler->HandleIo(events[i].events);
+  }
+  DispatchPosted();
+  if (timers_due) RunDueTimers();
+}
+
+void MessageLoop::ProcessMessages() { WaitAndProcess(0); }
+
+void MessageLoop::Run() {
+  quit_ = false;
+  while (!quit_) WaitAndProcess(posted_.empty() ? -1 : 0);
+}
+
+}  // namespace platform
