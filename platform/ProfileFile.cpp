@@ -1,0 +1,285 @@
+#include "platform/ProfileFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/IntegerText.h"
+
+namespace platform {
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The name of the section that a "[name]" line starts; none for any other line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  line = TrimBlanks(line);
+  if (!line.starts_with('[')) return std::nullopt;
+  const std::size_t close = line.rfind(']');
+  if (close == std::string_view::npos || close == 0) return std::nullopt;
+  return TrimBlanks(line.substr(1, close - 1));
+}
+
+// The key of a "key=value" line; none for a line without "=".
+std::optional<std::string_view> KeyName(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return TrimBlanks(line.substr(0, equals));
+}
+
+std::string_view ValueOf(std::string_view line) {
+  return TrimBlanks(line.substr(line.find('=') + 1));
+}
+
+std::string_view FirstLineOf(std::string_view text) {
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// A descriptor that is closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A new file beside another, removed again unless it has been renamed over that other file.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& besidePath) : name_(besidePath + ".XXXXXX") {
+    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    if (fd_ < 0) name_.clear();
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Writes bytes, sets the mode, forces everything to the disk, closes the file and renames
+  // it to target. False when any step fails.
+  bool Commit(std::string_view bytes, mode_t mode, const std::string& target) {
+    if (fd_ < 0 || !WriteAll(bytes) || ::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+      return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(name_.c_str(), target.c_str()) != 0) return false;
+    name_.clear();
+    return true;
+  }
+
+ private:
+  bool WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+
+  std::string name_;
+  int fd_ = -1;
+};
+
+// The file that a write replaces: the target of a symbolic link, so that the link stays.
+std::string ReplacedPath(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// The mode of the replaced file, or that of a newly created file when there is none.
+mode_t ModeFor(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
+  // Reading the mask means setting it; the program has a single thread.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+EIniFileException::EIniFileException(const std::string& path)
+    : std::runtime_error("Unable to write to " + path) {}
+
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
+  Load();
+}
+
+// Reads the file into lines; a missing file (or folder) is an empty one.
+void ProfileFile::Load() {
+  FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    unreadable_ = errno != ENOENT && errno != ENOTDIR;
+    return;
+  }
+  std::string content;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      unreadable_ = true;
+      return;
+    }
+    if (count == 0) break;
+    content.append(chunk, static_cast<std::size_t>(count));
+  }
+
+  std::string_view rest = content;
+  bool first_end = true;
+  while (!rest.empty()) {
+    const std::size_t lf = rest.find('\n');
+    Line line;
+    if (lf == std::string_view::npos) {
+      line.text = rest;
+      rest = {};
+    } else {
+      const bool crlf = lf > 0 && rest[lf - 1] == '\r';
+      line.text = rest.substr(0, crlf ? lf - 1 : lf);
+      line.end = crlf ? "\r\n" : "\n";
+      rest.remove_prefix(lf + 1);
+      if (first_end) new_line_end_ = line.end;
+      first_end = false;
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+std::size_t ProfileFile::FindSection(std::string_view section) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::optional<std::string_view> name = SectionName(lines_[i].text);
+    if (name && SameIgnoringAsciiCase(*name, section)) return i;
+  }
+  return lines_.size();
+}
+
+std::size_t ProfileFile::SectionEnd(std::size_t header) const {
+  std::size_t end = header + 1;
+  while (end < lines_.size() && !SectionName(lines_[end].text)) ++end;
+  return end;
+}
+
+std::size_t ProfileFile::FindKey(std::string_view section, std::string_view key) const {
+  const std::size_t header = FindSection(section);
+  if (header == lines_.size()) return lines_.size();
+  const std::size_t end = SectionEnd(header);
+  for (std::size_t i = header + 1; i < end; ++i) {
+    const std::optional<std::string_view> name = KeyName(lines_[i].text);
+    if (name && SameIgnoringAsciiCase(*name, key)) return i;
+  }
+  return lines_.size();
+}
+
+std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const {
+  const std::size_t line = FindKey(section, key);
+  return std::string(line == lines_.size() ? defaultValue : ValueOf(lines_[line].text));
+}
+
+int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key,
+                                 int32_t defaultValue) const {
+  const std::size_t line = FindKey(section, key);
+  int32_t value = defaultValue;
+  if (line != lines_.size()) ParseInteger32(ValueOf(lines_[line].text), value);
+  return value;
+}
+
+bool ProfileFile::ReadBool(std::string_view section, std::string_view key,
+                           bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void ProfileFile::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+  section = FirstLineOf(section);
+  key = FirstLineOf(key);
+  value = FirstLineOf(value);
+  if (unreadable_) throw EIniFileException(path_);
+
+  std::vector<Line> before = lines_;
+  const std::size_t keyLine = FindKey(section, key);
+  const std::size_t header = FindSection(section);
+  if (keyLine != lines_.size()) {
+    Line& line = lines_[keyLine];
+    line.text = std::string(*KeyName(line.text)) + "=" + std::string(value);
+  } else if (header != lines_.size()) {
+    std::size_t after = SectionEnd(header);
+    while (after > header + 1 && TrimBlanks(lines_[after - 1].text).empty()) --after;
+    InsertLine(after, std::string(key) + "=" + std::string(value));
+  } else {
+    if (!lines_.empty() && !TrimBlanks(lines_.back().text).empty()) {
+      InsertLine(lines_.size(), "");
+    }
+    InsertLine(lines_.size(), "[" + std::string(section) + "]");
+    InsertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+  }
+
+  try {
+    Save();
+  } catch (const EIniFileException&) {
+    lines_ = std::move(before);
+    throw;
+  }
+}
+
+void ProfileFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void ProfileFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+// Inserts a line before index; the line before it gets a line end when it had none.
+void ProfileFile::InsertLine(std::size_t index, std::string text) {
+  if (index > 0 && lines_[index - 1].end.empty()) lines_[index - 1].end = new_line_end_;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
+                Line{std::move(text), new_line_end_});
+}
+
+void ProfileFile::Save() const {
+  std::string content;
+  for (const Line& line : lines_) content += line.text + line.end;
+  const std::string target = ReplacedPath(path_);
+  TemporaryFile temporary(target);
+  if (!temporary.Commit(content, ModeFor(target), target)) throw EIniFileException(path_);
+}
+
+}  // namespace platform
