@@ -1,0 +1,58 @@
+#include "engine/ContentType.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace engine {
+namespace {
+
+struct ContentTypeRow {
+  std::string_view extension;
+  std::string_view contentType;
+};
+
+// First match wins. The types after "txt" are those a browser insists on before it uses a
+// stylesheet, a module script, a font or media at all.
+constexpr std::array kContentTypes = {
+    ContentTypeRow{"htm", "text/html"},         ContentTypeRow{"html", "text/html"},
+    ContentTypeRow{"gif", "image/gif"},         ContentTypeRow{"bmp", "image/bmp"},
+    ContentTypeRow{"jpg", "image/jpeg"},        ContentTypeRow{"jpeg", "image/jpeg"},
+    ContentTypeRow{"txt", "text/plain"},        ContentTypeRow{"css", "text/css"},
+    ContentTypeRow{"js", "text/javascript"},    ContentTypeRow{"mjs", "text/javascript"},
+    ContentTypeRow{"json", "application/json"}, ContentTypeRow{"png", "image/png"},
+    ContentTypeRow{"svg", "image/svg+xml"},     ContentTypeRow{"ico", "image/x-icon"},
+    ContentTypeRow{"webp", "image/webp"},       ContentTypeRow{"pdf", "application/pdf"},
+    ContentTypeRow{"wasm", "application/wasm"}, ContentTypeRow{"mp4", "video/mp4"},
+    ContentTypeRow{"webm", "video/webm"},       ContentTypeRow{"mp3", "audio/mpeg"},
+    ContentTypeRow{"woff2", "font/woff2"},      ContentTypeRow{"xml", "application/xml"},
+};
+
+constexpr std::string_view kUnknownType = "application/binary";
+
+// An extension longer than every row's cannot match; it is not even copied.
+constexpr std::size_t kLongestExtension =
+    std::max_element(kContentTypes.begin(), kContentTypes.end(), [](auto& a, auto& b) {
+      return a.extension.size() < b.extension.size();
+    }) -> extension.size();
+
+}  // namespace
+
+std::string ContentTypeFromName(std::string_view fileName) {
+  std::size_t dot = fileName.find_last_of(".\\:/");
+  if (dot == std::string_view::npos || fileName[dot] != '.') return std::string(kUnknownType);
+  // A lone dot matches nothing; otherwise the dot itself is not part of the extension.
+  std::string_view extension = fileName.substr(dot + 1);
+  if (extension.empty() || extension.size() > kLongestExtension) return std::string(kUnknownType);
+
+  std::array<char, kLongestExtension> buffer{};
+  std::transform(extension.begin(), extension.end(), buffer.begin(),
+                 [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
+  std::string_view lowered(buffer.data(), extension.size());
+  for (const ContentTypeRow& row : kContentTypes) {
+    if (row.extension == lowered) return std::string(row.contentType);
+  }
+  return std::string(kUnknownType);
+}
+
+}  // namespace engine
