@@ -1,6 +1,7 @@
 #include "engine/ContentType.h"
 
-#include <algorithm>
+#include "platform/AsciiCase.h"
+
 #include <array>
 #include <cstddef>
 
@@ -30,12 +31,6 @@ constexpr std::array kContentTypes = {
 
 constexpr std::string_view kUnknownType = "application/binary";
 
-// An extension longer than every row's cannot match; it is not even copied.
-constexpr std::size_t kLongestExtension =
-    std::max_element(kContentTypes.begin(), kContentTypes.end(), [](auto& a, auto& b) {
-      return a.extension.size() < b.extension.size();
-    }) -> extension.size();
-
 }  // namespace
 
 std::string ContentTypeFromName(std::string_view fileName) {
@@ -43,14 +38,9 @@ std::string ContentTypeFromName(std::string_view fileName) {
   if (dot == std::string_view::npos || fileName[dot] != '.') return std::string(kUnknownType);
   // A lone dot matches nothing; otherwise the dot itself is not part of the extension.
   std::string_view extension = fileName.substr(dot + 1);
-  if (extension.empty() || extension.size() > kLongestExtension) return std::string(kUnknownType);
-
-  std::array<char, kLongestExtension> buffer{};
-  std::transform(extension.begin(), extension.end(), buffer.begin(),
-                 [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
-  std::string_view lowered(buffer.data(), extension.size());
   for (const ContentTypeRow& row : kContentTypes) {
-    if (row.extension == lowered) return std::string(row.contentType);
+    if (platform::EqualsIgnoringAsciiCase(extension, row.extension))
+      return std::string(row.contentType);
   }
   return std::string(kUnknownType);
 }

@@ -1,26 +1,13 @@
 #include "engine/UrlDecode.h"
 
+#include "platform/AsciiCase.h"
+
 #include <cstddef>
 
 namespace engine {
 namespace {
 
 constexpr unsigned char kBlank = ' ';
-
-unsigned char AsciiLower(unsigned char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch + ('a' - 'A')) : ch;
-}
-
-// Compares a field name with the wanted name, folding only ASCII letters.
-bool SameFieldName(std::string_view field, std::string_view name) {
-  if (field.size() != name.size()) return false;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (AsciiLower(static_cast<unsigned char>(field[i])) !=
-        AsciiLower(static_cast<unsigned char>(name[i])))
-      return false;
-  }
-  return true;
-}
 
 // Decodes a form value from `p` up to the first "&" or the terminating zero.
 std::string DecodeFormValue(const char* p) {
@@ -96,7 +83,7 @@ bool GetFormValue(const char* data, std::string_view name, std::string& value) {
     while (*p != '\0' && *p != '=') ++p;
     std::string_view field(fieldStart, static_cast<std::size_t>(p - fieldStart));
     if (*p == '=') ++p;
-    if (SameFieldName(field, name)) {
+    if (platform::EqualsIgnoringAsciiCase(field, name)) {
       value = DecodeFormValue(p);
       return true;
     }
