@@ -3,54 +3,70 @@
 #include <cstddef>
 
 namespace platform {
-
 namespace {
 
-int DigitValue(char ch, int base) {
-  int digit = -1;
-  if (ch >= '0' && ch <= '9') {
-    digit = ch - '0';
-  } else if (base == 16 && ch >= 'a' && ch <= 'f') {
-    digit = ch - 'a' + 10;
-  } else if (base == 16 && ch >= 'A' && ch <= 'F') {
-    digit = ch - 'A' + 10;
+// The value of a hexadecimal digit, or -1 for any other byte.
+int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// Reads the hexadecimal digits of `digits` as an unsigned 32-bit pattern.
+bool ReadHexPattern(std::string_view digits, std::uint32_t& pattern) {
+  if (digits.empty()) return false;
+  std::uint32_t result = 0;
+  for (char ch : digits) {
+    int digit = HexDigit(ch);
+    if (digit < 0 || result > 0x0FFFFFFFu) return false;
+    result = result * 16 + static_cast<std::uint32_t>(digit);
   }
-  return digit;
+  pattern = result;
+  return true;
+}
+
+// Reads decimal digits as a magnitude no greater than `limit`.
+bool ReadDecimal(std::string_view digits, std::uint32_t limit, std::uint32_t& magnitude) {
+  if (digits.empty()) return false;
+  std::uint32_t result = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return false;
+    std::uint32_t digit = static_cast<std::uint32_t>(ch - '0');
+    if (result > (limit - digit) / 10) return false;
+    result = result * 10 + digit;
+  }
+  magnitude = result;
+  return true;
+}
+
+// The number of bytes of a hexadecimal prefix at the start of `text`, 0 when there is none.
+std::size_t HexPrefixLength(std::string_view text) {
+  if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X')) return 1;
+  if (text.starts_with("0x") || text.starts_with("0X")) return 2;
+  return 0;
 }
 
 }  // namespace
 
-bool ParseInteger32(std::string_view text, int32_t& value) {
-  std::size_t pos = 0;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
+bool ParseInteger32(std::string_view text, std::int32_t& value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-    negative = text[pos] == '-';
-    ++pos;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
   }
-  int base = 10;
-  std::string_view rest = text.substr(pos);
-  if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
-    base = 16;
-    pos += 1;
-  } else if (rest.starts_with("0x") || rest.starts_with("0X")) {
-    base = 16;
-    pos += 2;
+  std::string_view rest = text.substr(i);
+  std::uint32_t bits = 0;
+  if (std::size_t prefix = HexPrefixLength(rest); prefix > 0) {
+    if (!ReadHexPattern(rest.substr(prefix), bits)) return false;
+  } else {
+    std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+    if (!ReadDecimal(rest, limit, bits)) return false;
   }
-  if (pos == text.size()) return false;
-
-  // Decimal may reach 2^31 for the most negative number; hexadecimal is a 32-bit pattern.
-  const uint64_t limit = base == 16 ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
-  uint64_t magnitude = 0;
-  for (; pos < text.size(); ++pos) {
-    const int digit = DigitValue(text[pos], base);
-    if (digit < 0) return false;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return false;
-  }
-  uint32_t bits = static_cast<uint32_t>(magnitude);
-  if (negative) bits = 0u - bits;
-  value = static_cast<int32_t>(bits);
+  // Unsigned negation wraps modulo 2^32, and the conversion back is two's complement.
+  value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
   return true;
 }
 
