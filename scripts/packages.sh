@@ -16,4 +16,4 @@ ensure_packages() {
 }
 
 # What building the program and its tests needs.
-BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev)
