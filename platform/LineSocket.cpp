@@ -282,7 +282,9 @@ std::size_t TCustomLineSocket::ReceiveFromKernel(char* buffer, std::size_t len) 
 // ---- Sending ----
 
 int TCustomLineSocket::Send(const void* data, int len) {
-  if (fd_ < 0 || state_ != wsConnected || write_shut_ || len < 0) return -1;
+  if (fd_ < 0 || state_ != wsConnected || write_shut_ || len < 0 || (len > 0 && !data)) {
+    return -1;
+  }
   PutDataInSendBuffer(data, len);
   // While the kernel is full the queue goes out when the socket becomes writable.
   if (!want_write_ && !WriteQueue()) {

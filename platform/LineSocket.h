@@ -41,6 +41,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   std::string LineEnd = "\r\n";
   // A line longer than this is cut: when no complete line is buffered and more bytes than
   // this are, they are dropped, and the rest of that line later arrives as a line of its own.
+  // The bytes dropped are always the first LineLimit + 1 of the unfinished line, however the
+  // network split them.
   int LineLimit = kDefaultLineLimit;
 
   // Applied when a descriptor is attached (Dup).
@@ -65,16 +67,24 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   // watched for reading; state wsConnected.
   void Dup(int fd);
 
-  // Receiving. In line mode ReceiveStr returns the pending line (or "" when none); otherwise
-  // every byte pending, buffered ones first. Receive copies up to len pending bytes and
-  // returns how many; 0 when none, -1 when the socket is not connected.
+  // Receiving. With line mode off OnDataAvailable is raised when bytes arrive and again while
+  // unread bytes are pending; an owner that takes nothing in its handler is not asked again
+  // until it receives. When the peer closes, what is buffered is offered first (in line mode
+  // an unfinished line as a last line without LineEnd), then what is still queued for sending
+  // goes out, then the session closes.
+  //
+  // In line mode ReceiveStr returns the pending line (or "" when none); otherwise every byte
+  // pending, buffered ones first. Receive copies up to len pending bytes (in line mode, of the
+  // pending line) and returns how many; 0 when none, -1 when the socket is not connected.
   std::string ReceiveStr();
   int Receive(void* buffer, int len);
 
   // Sending. Send queues the bytes and writes at once as much as the network takes, the rest
   // whenever the socket becomes writable; it never blocks. A send of zero bytes starts writing
   // the queue. OnDataSent follows, from a later message, when the queue has become empty.
-  // Returns the number of bytes accepted, or -1 (nothing sent) when not connected.
+  // Returns the number of bytes accepted, or -1 (nothing sent) when not connected, after
+  // sending was shut down, or when the connection turns out broken (the session then closes
+  // from a later message).
   int Send(const void* data, int len);
   int SendStr(std::string_view text) { return Send(text.data(), static_cast<int>(text.size())); }
   // Appends to the send queue without a send attempt.
@@ -93,6 +103,10 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   void CloseDelayed();
   // Discards the queue, turns lingering off and closes without shutting down sending.
   void Abort();
+  // Closing reads and discards the bytes that have already arrived, so that the kernel does
+  // not answer the peer with a reset that would destroy data still on its way. A linger
+  // time-out (wsLingerOn) never blocks: the loop's LingeringCloser keeps the descriptor until
+  // its data has left or the time-out has passed.
 
  protected:
   // The window procedure. Derived classes handle their own messages (WM_USER and above) and

@@ -146,15 +146,15 @@ void MessageLoop::CancelTimer(TimerId id) {
 }
 
 void MessageLoop::ArmTimerFd() {
-  itimerspec spec{};
+  itimerspec when{};
   if (!timers_.empty()) {
     auto delay = timers_.begin()->first.first - Clock::now();
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
     if (ns < 1) ns = 1;  // zero would disarm
-    spec.it_value.tv_sec = ns / 1000000000;
-    spec.it_value.tv_nsec = ns % 1000000000;
+    when.it_value.tv_sec = ns / 1000000000;
+    when.it_value.tv_nsec = ns % 1000000000;
   }
-  timerfd_settime(timer_fd_, 0, &spec, nullptr);
+  timerfd_settime(timer_fd_, 0, &when, nullptr);
 }
 
 void MessageLoop::RunDueTimers() {
