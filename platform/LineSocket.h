@@ -41,6 +41,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   std::string LineEnd = "\r\n";
   // A line longer than this is cut: when no complete line is buffered and more bytes than
   // this are, they are dropped, and the rest of that line later arrives as a line of its own.
+  // The bytes dropped are always the first LineLimit + 1 of the unfinished line, however the
+  // network split them.
   int LineLimit = kDefaultLineLimit;
 
   // Applied when a descriptor is attached (Dup).
@@ -53,6 +55,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   const std::string& PeerAddr() const { return peer_addr_; }
   // The piece size of the send queue.
   int BufSize() const { return kDefaultBufSize; }
+  // The attached descriptor, -1 when none.
+  int HSocket() const { return fd_; }
 
   TDataAvailable OnDataAvailable;
   TDataSent OnDataSent;
@@ -63,16 +67,24 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   // watched for reading; state wsConnected.
   void Dup(int fd);
 
-  // Receiving. In line mode ReceiveStr returns the pending line (or "" when none); otherwise
-  // every byte pending, buffered ones first. Receive copies up to len pending bytes and
-  // returns how many; 0 when none, -1 when the socket is not connected.
+  // Receiving. With line mode off OnDataAvailable is raised when bytes arrive and again while
+  // unread bytes are pending; an owner that takes nothing in its handler is not asked again
+  // until it receives. When the peer closes, what is buffered is offered first (in line mode
+  // an unfinished line as a last line without LineEnd), then what is still queued for sending
+  // goes out, then the session closes.
+  //
+  // In line mode ReceiveStr returns the pending line (or "" when none); otherwise every byte
+  // pending, buffered ones first. Receive copies up to len pending bytes (in line mode, of the
+  // pending line) and returns how many; 0 when none, -1 when the socket is not connected.
   std::string ReceiveStr();
   int Receive(void* buffer, int len);
 
   // Sending. Send queues the bytes and writes at once as much as the network takes, the rest
   // whenever the socket becomes writable; it never blocks. A send of zero bytes starts writing
   // the queue. OnDataSent follows, from a later message, when the queue has become empty.
-  // Returns the number of bytes accepted, or -1 (nothing sent) when not connected.
+  // Returns the number of bytes accepted, or -1 (nothing sent) when not connected, after
+  // sending was shut down, or when the connection turns out broken (the session then closes
+  // from a later message).
   int Send(const void* data, int len);
   int SendStr(std::string_view text) { return Send(text.data(), static_cast<int>(text.size())); }
   // Appends to the send queue without a send attempt.
@@ -91,6 +103,10 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   void CloseDelayed();
   // Discards the queue, turns lingering off and closes without shutting down sending.
   void Abort();
+  // Closing reads and discards the bytes that have already arrived, so that the kernel does
+  // not answer the peer with a reset that would destroy data still on its way. A linger
+  // time-out (wsLingerOn) never blocks: the loop's LingeringCloser keeps the descriptor until
+  // its data has left or the time-out has passed.
 
  protected:
   // The window procedure. Derived classes handle their own messages (WM_USER and above) and
@@ -104,31 +120,63 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   void ChangeState(TSocketState new_state);
 
  private:
+  // Where the bytes being delivered come from, which decides what an exception does.
+  enum class Delivery { kNetwork, kAfterModeSwitch };
+
+  void DeliverMessage(const Message& msg) final;
   void HandleIo(std::uint32_t events) override;
-  void DeliverReceived();
+
+  // Receiving side.
+  std::size_t Unread() const { return recv_buffer_.size() - recv_offset_; }
+  std::size_t AvailableLineLength();
+  bool HasDeliverable();
   void ReadFromNetwork();
-  void WriteQueue();
+  void Deliver(Delivery origin);
+  bool RaiseDataAvailable(Delivery origin);
+  void DropOverlongLine();
+  void Consume(std::size_t count);
+  std::size_t ReceiveFromKernel(char* buffer, std::size_t len);
+  void PostRedeliver(bool after_mode_switch);
+  void ResumeInput();
+  void EndOfInput();
+
+  // Sending side.
+  bool WriteQueue();
+  void NoteQueueEmpty();
+  void HandleDataSent();
+
   void UpdateWatch();
-  void CloseDescriptor(bool graceful);
-  void InternalClose(bool abort, std::uint16_t error);
+  void CloseSession(bool graceful, std::uint16_t error);
+  void ReleaseDescriptor(bool graceful);
+  void ResetConnectionState();
+  void AbortAfterException();
 
   int fd_ = -1;
   TSocketState state_ = wsClosed;
   std::string peer_addr_;
   bool line_mode_ = false;
+  int linger_seconds_ = 0;  // > 0 when a linger time-out was applied to the descriptor
+  std::uint32_t watched_events_ = 0;
 
   std::string recv_buffer_;  // bytes taken from the network, not yet received by the owner
   std::size_t recv_offset_ = 0;
+  std::size_t line_scan_ = 0;         // recv_buffer_ holds no LineEnd starting before this offset
+  std::string line_scan_end_;         // the LineEnd that line_scan_ was found for
+  std::uint64_t received_count_ = 0;  // bytes the owner has taken, to see whether it took any
   bool peer_closed_ = false;
+  std::uint16_t peer_error_ = 0;
+  bool input_paused_ = false;  // the owner took nothing of what was delivered
   bool redeliver_pending_ = false;
+  bool redeliver_after_switch_ = false;
 
   std::string send_queue_;
   std::size_t send_offset_ = 0;
   bool want_write_ = false;
-  bool shutdown_pending_ = false;
+  bool write_shut_ = false;        // sending is (or will be, once the queue is written) shut down
+  int shutdown_pending_how_ = -1;  // shutdown() to make once the queue has been written
   bool data_sent_pending_ = false;
-  bool close_pending_ = false;
-  bool session_closed_ = false;
+  bool close_when_sent_ = false;  // the peer has gone; close once nothing is left to send
+  bool session_closed_ = true;
 };
 
 }  // namespace platform
