@@ -5,6 +5,7 @@
 
 #include "engine/ContentType.h"
 #include "engine/DocumentName.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
 
@@ -14,19 +15,10 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
+using platform::EqualsIgnoringAsciiCase;
 
 void UpperCaseAscii(std::string& text) {
-  for (char& c : text) c = AsciiUpper(c);
+  for (char& c : text) c = platform::AsciiUpper(c);
 }
 
 // The token that starts after the blanks at pos and runs to the next blank; pos ends on that
@@ -50,11 +42,20 @@ std::string_view TrimControlAndBlanks(std::string_view text) {
 void AppendHtmlEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -94,7 +95,9 @@ THttpConnection::THttpConnection(platform::MessageLoop& loop) : TClientSocket(lo
 
 THttpConnection::~THttpConnection() = default;
 
-void THttpConnection::ResumeLineMode() { SetLineMode(true); }
+void THttpConnection::ResumeLineMode() {
+  SetLineMode(true);
+}
 
 void THttpConnection::DoGetDocument(THttpGetFlag& Flags) {
   if (OnGetDocument) OnGetDocument(*this, Flags);
@@ -315,10 +318,13 @@ void THttpConnection::ReplyNotFoundAndClose() {
 }
 
 void THttpConnection::SendDocumentFile(bool WithBody) {
-  DocumentDate = FileLastWriteDate(Document);
+  // The name the presence test examined: opening Document itself would let the system resolve
+  // ".." after a symbolic link, outside DocDir.
+  const std::string name = ResolveDocumentName(DocDir, Document);
+  DocumentDate = FileLastWriteDate(name);
   DocumentContentType = ContentTypeFromName(Document);
   ReplyStream.reset();
-  ReplyStream = platform::TFileStream::OpenRead(Document);
+  if (!name.empty()) ReplyStream = platform::TFileStream::OpenRead(name);
   const std::int64_t size = ReplyStream ? ReplyStream->Size() : -1;
   if (size < 0) {
     // Gone (or unreadable) since the presence test.

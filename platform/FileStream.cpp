@@ -18,7 +18,9 @@ std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& FileName) 
   return std::unique_ptr<TFileStream>(new TFileStream(fd));
 }
 
-TFileStream::~TFileStream() { close(fd_); }
+TFileStream::~TFileStream() {
+  close(fd_);
+}
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
   ssize_t n;

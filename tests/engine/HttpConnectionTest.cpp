@@ -31,8 +31,8 @@ constexpr std::string_view kLastModified = "Last-Modified: Sat, 01 Jan 2000 12:3
 // A connection that lets a test reach the protected operations and count data-sent events.
 class TestConnection : public THttpConnection {
  public:
-  using THttpConnection::THttpConnection;
   using THttpConnection::SendDocumentFile;
+  using THttpConnection::THttpConnection;
   int DataSentEvents = 0;
 
  protected:
@@ -54,11 +54,23 @@ struct Snapshot {
 };
 
 Snapshot TakeSnapshot(const THttpConnection& c) {
-  return Snapshot{c.Method,         c.Path,          c.Params,        c.Version,
-                  c.Document,       c.HeaderLines,   c.ContentLength, c.HdrContentType,
-                  c.HdrAccept,      c.HdrReferer,    c.HdrAcceptLanguage,
-                  c.HdrAcceptEncoding, c.HdrUserAgent, c.HdrHost,     c.HdrConnection,
-                  c.RequestState,   c.ReplyStream != nullptr};
+  return Snapshot{c.Method,
+                  c.Path,
+                  c.Params,
+                  c.Version,
+                  c.Document,
+                  c.HeaderLines,
+                  c.ContentLength,
+                  c.HdrContentType,
+                  c.HdrAccept,
+                  c.HdrReferer,
+                  c.HdrAcceptLanguage,
+                  c.HdrAcceptEncoding,
+                  c.HdrUserAgent,
+                  c.HdrHost,
+                  c.HdrConnection,
+                  c.RequestState,
+                  c.ReplyStream != nullptr};
 }
 
 // A stream over bytes that reports each read, to see the pieces being taken.
@@ -106,8 +118,8 @@ class HttpConnectionTest : public ::testing::Test {
     WriteDocument("empty.txt", "");
     WriteDocument("sub/b.txt", "in sub");
     WriteDocument("sub/index.html", "sub home");
-    SetModificationTime(root.WriteFile("secret.txt", "secret"), kJan1st2000Noon);
-    SetModificationTime(root.WriteFile("docs2/x.txt", "beside"), kJan1st2000Noon);
+    testing_support::SetModificationTime(root.WriteFile("secret.txt", "secret"), kJan1st2000Noon);
+    testing_support::SetModificationTime(root.WriteFile("docs2/x.txt", "beside"), kJan1st2000Noon);
 
     listener.ClientClass = [this](platform::MessageLoop& l) {
       return std::make_unique<TestConnection>(l);
@@ -181,17 +193,23 @@ TEST_F(HttpConnectionTest, AnswersByteExactAndCloses) {
       {"GET /a.txt HTTP/1.1\r\n\r\n", a_head + "Hello world\n", {"GET /a.txt"}},
       {"HEAD /a.txt HTTP/1.1\r\n\r\n", a_head, {"HEAD /a.txt"}},
       {"get /a.txt http/1.1\n\n", a_head + "Hello world\n", {"GET /a.txt"}},
-      {"GET /a.txt?x=1\r\n\r\n", DocumentHead("HTTP/1.0", "text/plain", 12) + "Hello world\n",
+      {"GET /a.txt?x=1\r\n\r\n",
+       DocumentHead("HTTP/1.0", "text/plain", 12) + "Hello world\n",
        {"GET /a.txt"}},
-      {"GET / HTTP/1.1\r\n\r\n", DocumentHead("HTTP/1.1", "text/html", 11) + "<p>home</p>",
+      {"GET / HTTP/1.1\r\n\r\n",
+       DocumentHead("HTTP/1.1", "text/html", 11) + "<p>home</p>",
        {"GET /"}},
-      {"GET /sub/ HTTP/1.1\r\n\r\n", DocumentHead("HTTP/1.1", "text/html", 8) + "sub home",
+      {"GET /sub/ HTTP/1.1\r\n\r\n",
+       DocumentHead("HTTP/1.1", "text/html", 8) + "sub home",
        {"GET /sub/"}},
-      {"GET /empty.txt HTTP/1.1\r\n\r\n", DocumentHead("HTTP/1.1", "text/plain", 0),
+      {"GET /empty.txt HTTP/1.1\r\n\r\n",
+       DocumentHead("HTTP/1.1", "text/plain", 0),
        {"GET /empty.txt"}},
-      {"GET /missing.txt HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/missing.txt"),
+      {"GET /missing.txt HTTP/1.1\r\n\r\n",
+       NotFoundAnswer("HTTP/1.1", "/missing.txt"),
        {"GET /missing.txt"}},
-      {"HEAD /missing.txt HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/missing.txt"),
+      {"HEAD /missing.txt HTTP/1.1\r\n\r\n",
+       NotFoundAnswer("HTTP/1.1", "/missing.txt"),
        {"HEAD /missing.txt"}},
       {"GET /sub HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/sub"), {"GET /sub"}},
       {"GET /<a>&\"q\"%41?x=<b> HTTP/1.1\r\n\r\n",
@@ -242,9 +260,7 @@ TEST_F(HttpConnectionTest, BuildsTheDocumentNameFromDocDirPathAndDefaultDoc) {
   struct Case {
     std::string path, document;
   } cases[] = {
-      {"/", "/index.html"},
-      {"/sub/", "/sub/index.html"},
-      {"/a%20b.txt", "/a b.txt"},
+      {"/", "/index.html"},         {"/sub/", "/sub/index.html"}, {"/a%20b.txt", "/a b.txt"},
       {"/x%2Fy", "/x/y"},  // an escaped slash is a separator once decoded
       {"/%41.txt?q=%42", "/A.txt"},
   };
@@ -306,12 +322,10 @@ TEST_F(HttpConnectionTest, ConvertsContentLength) {
     std::vector<std::string> values;
     std::int32_t length;
   } cases[] = {
-      {{"12"}, 12},          {{"  12"}, 12},          {{"-5"}, -5},
-      {{"+7"}, 7},           {{"$1F"}, 31},           {{"0x1f"}, 31},
-      {{"X1F"}, 31},         {{"2147483647"}, 2147483647},
-      {{"12abc"}, 0},        {{"12 "}, 0},            {{""}, 0},
-      {{"2147483648"}, 0},   {{"99999999999"}, 0},    {{"1.5"}, 0},
-      {{"5", "oops"}, 5},    {{"5", "6"}, 6},
+      {{"12"}, 12},         {{"  12"}, 12}, {{"-5"}, -5},       {{"+7"}, 7},
+      {{"$1F"}, 31},        {{"0x1f"}, 31}, {{"X1F"}, 31},      {{"2147483647"}, 2147483647},
+      {{"12abc"}, 0},       {{"12 "}, 0},   {{""}, 0},          {{"2147483648"}, 0},
+      {{"99999999999"}, 0}, {{"1.5"}, 0},   {{"5", "oops"}, 5}, {{"5", "6"}, 6},
   };
   for (const Case& c : cases) {
     std::string request = "GET /missing HTTP/1.1\r\n";
@@ -364,12 +378,18 @@ TEST_F(HttpConnectionTest, AnswersPathsLeadingOutOfTheFolderAsNotFound) {
     std::string path;
     bool found;
   } cases[] = {
-      {"/sub/b.txt", true},          {"/sub/../a.txt", true},
-      {"/sub%2Fb.txt", true},        {"//a.txt", true},
-      {"/../secret.txt", false},     {"/%2e%2e/secret.txt", false},
-      {"/%2E%2E%2Fsecret.txt", false}, {"/sub/../../secret.txt", false},
-      {"/..%2Fsecret.txt", false},   {"/../docs2/x.txt", false},
-      {"/a.txt%00.html", false},     {"/a.txt%00", false},
+      {"/sub/b.txt", true},
+      {"/sub/../a.txt", true},
+      {"/sub%2Fb.txt", true},
+      {"//a.txt", true},
+      {"/../secret.txt", false},
+      {"/%2e%2e/secret.txt", false},
+      {"/%2E%2E%2Fsecret.txt", false},
+      {"/sub/../../secret.txt", false},
+      {"/..%2Fsecret.txt", false},
+      {"/../docs2/x.txt", false},
+      {"/a.txt%00.html", false},
+      {"/a.txt%00", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

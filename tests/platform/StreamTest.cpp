@@ -64,9 +64,9 @@ TEST(FileStream, ReadsAFileInPiecesFromItsPosition) {
 TEST(FileStream, OpensNoMissingFileNoFolderAndNoNameWithAZeroByte) {
   TempFolder folder;
   const std::string file = folder.WriteFile("a.txt", "x");
-  EXPECT_FALSE(TFileStream::OpenRead(folder.Path() + "/missing.txt"));
+  EXPECT_FALSE(TFileStream::OpenRead((folder.Path() / "missing.txt").string()));
   // A folder opens, but reading it fails, which a reader takes as the end.
-  auto dir = TFileStream::OpenRead(folder.Path());
+  auto dir = TFileStream::OpenRead(folder.Path().string());
   ASSERT_TRUE(dir);
   char byte;
   EXPECT_EQ(dir->Read(&byte, 1), -1);

@@ -25,7 +25,9 @@ RawClient::RawClient(int port) {
   }
 }
 
-RawClient::~RawClient() { Close(); }
+RawClient::~RawClient() {
+  Close();
+}
 
 void RawClient::Send(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -36,7 +38,9 @@ void RawClient::Send(std::string_view bytes) {
   }
 }
 
-void RawClient::ShutdownSend() { shutdown(fd_, SHUT_WR); }
+void RawClient::ShutdownSend() {
+  shutdown(fd_, SHUT_WR);
+}
 
 void RawClient::Close() {
   if (fd_ >= 0) close(fd_);

@@ -1,0 +1,32 @@
+// The file name a request path names, and the test that it is a document that may be served.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The file name for a request: `docDir`, a "/" when `path` does not begin with one, and `path`
+// URL-decoded; `defaultDoc` is appended when the undecoded name ends with "/" (so an escaped
+// "%2F" at the end names a folder, not its default document). Only the path is decoded: the
+// folder and default document names are taken as they stand. A decoded "%2F" is a separator,
+// a decoded backslash an ordinary byte, and "%00" a zero byte (which IsDocumentPresent refuses).
+std::string BuildDocumentName(std::string_view docDir, std::string_view path,
+                              std::string_view defaultDoc);
+
+// Resolves "." and ".." segments and repeated "/" without looking at the file system, and drops
+// a trailing "/". ".." above the root stays at the root; leading ".." segments of a relative
+// name are kept. An empty or fully cancelled relative name gives ".".
+std::string NormalizePath(std::string_view name);
+
+// The absolute, normalised form of `document` when it lies inside `docDir` (both made absolute
+// against the current folder first, then compared segment by segment, so "/srv/www2/x" is not
+// inside "/srv/www"); empty when it does not, or when either name holds a zero byte. This is the
+// name the presence test examines, and so the name to open when the document is sent.
+std::string ResolveDocumentName(std::string_view docDir, std::string_view document);
+
+// True when the resolved document is a regular file (symbolic links followed) that opens for
+// reading. The file is closed again at once.
+bool IsDocumentPresent(std::string_view docDir, std::string_view document);
+
+}  // namespace engine

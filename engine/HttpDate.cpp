@@ -1,0 +1,88 @@
+#include "engine/HttpDate.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace engine {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kMillisecondsPerDay = kSecondsPerDay * 1000;
+// Day numbers of 1 January 1970, 1 January 0001 and 31 December 9999.
+constexpr std::int64_t kUnixEpochDay = 25569;
+constexpr std::int64_t kFirstShownDay = -693593;
+constexpr std::int64_t kLastShownDay = 2958465;
+
+// Division and remainder that round towards minus infinity (b > 0).
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b < 0 ? 1 : 0);
+}
+std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
+  std::int64_t remainder = a % b;
+  return remainder < 0 ? remainder + b : remainder;
+}
+
+// A date-time split into its day number and the milliseconds of that day.
+struct DayAndTime {
+  std::int64_t day;
+  std::int64_t millisecond;
+};
+
+// Splits `value` after rounding to whole milliseconds; nothing for values that HttpDateText
+// cannot show.
+std::optional<DayAndTime> SplitDateTime(TDateTime value) {
+  // A coarse range test first, so that the conversions below stay defined.
+  if (!(value > kFirstShownDay - 1 && value < kLastShownDay + 1)) return std::nullopt;
+  double whole = std::trunc(value);
+  auto day = static_cast<std::int64_t>(whole);
+  auto millisecond =
+      static_cast<std::int64_t>(std::round(std::fabs(value - whole) * kMillisecondsPerDay));
+  // Rounding may carry into the next day; before day 0 the fraction counts forward as well.
+  std::int64_t sinceDayZero = day * kMillisecondsPerDay + millisecond;
+  DayAndTime parts{FloorDiv(sinceDayZero, kMillisecondsPerDay),
+                   FloorMod(sinceDayZero, kMillisecondsPerDay)};
+  if (parts.day < kFirstShownDay || parts.day > kLastShownDay) return std::nullopt;
+  return parts;
+}
+
+}  // namespace
+
+TDateTime UnixTimeToDateTime(std::int64_t seconds, std::int64_t nanoseconds) {
+  std::int64_t day = FloorDiv(seconds, kSecondsPerDay) + kUnixEpochDay;
+  double fraction = (static_cast<double>(FloorMod(seconds, kSecondsPerDay)) +
+                     static_cast<double>(nanoseconds) / 1e9) /
+                    kSecondsPerDay;
+  return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
+}
+
+std::string HttpDateText(TDateTime value) {
+  std::optional<DayAndTime> parts = SplitDateTime(value);
+  if (!parts) return {};
+  using namespace std::chrono;
+  year_month_day date{sys_days{days{parts->day - kUnixEpochDay}}};
+  // Monday is 0; day 0 was a Saturday.
+  auto weekday = static_cast<int>(FloorMod(parts->day - 2, 7));
+  auto month = static_cast<int>(static_cast<unsigned>(date.month()));
+  auto second = static_cast<int>(parts->millisecond / 1000);
+
+  char text[40];
+  std::snprintf(text, sizeof text, "%.3s, %2.2d %.3s %4.4d %2.2d:%2.2d:%2.2d",
+                "MonTueWedThuFriSatSun" + 3 * weekday, static_cast<int>(unsigned(date.day())),
+                "JanFebMarAprMayJunJulAugSepOctNovDec" + 3 * (month - 1),
+                static_cast<int>(date.year()), second / 3600, second / 60 % 60, second % 60);
+  return text;
+}
+
+TDateTime FileLastWriteDate(const std::string& name) {
+  struct stat info {};
+  // A zero byte would make the C library look up a shorter, different name.
+  if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) return 0;
+  TDateTime date = UnixTimeToDateTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+  return SplitDateTime(date) ? date : 0;
+}
+
+}  // namespace engine

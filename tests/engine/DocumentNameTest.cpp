@@ -1,0 +1,151 @@
+#include "engine/DocumentName.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+namespace engine {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(BuildDocumentName, JoinsFolderAndDecodedPath) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"/srv/www", "/", "/srv/www/index.html"},
+      {"/srv/www/", "/", "/srv/www//index.html"},
+      {"/srv/www", "a.htm", "/srv/www/a.htm"},
+      {"/srv/www", "", "/srv/www/index.html"},
+      {"/srv/www", "/sub/", "/srv/www/sub/index.html"},
+      {"/srv/www", "/a%20b.htm", "/srv/www/a b.htm"},
+      {"/srv/www", "/a%2Fb", "/srv/www/a/b"},
+      {"/srv/www", "/sub%2F", "/srv/www/sub/"},
+      {"/srv/www", "/a%5Cb", "/srv/www/a\\b"},
+      {"/srv/www", "/a%00.htm", "/srv/www/a\0.htm"s},
+      {"/srv/www", "/%2e%2e/etc", "/srv/www/../etc"},
+      // The folder's own name is not decoded.
+      {"/srv/100%41", "/x", "/srv/100%41/x"},
+  };
+  for (const auto& [docDir, path, expected] : cases)
+    EXPECT_EQ(BuildDocumentName(docDir, path, "index.html"), expected) << docDir << " " << path;
+}
+
+TEST(NormalizePath, ResolvesDotSegmentsLexically) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/a/b/../c", "/a/c"},
+      {"/a/./b//c/", "/a/b/c"},
+      {"/../x", "/x"},
+      {"/", "/"},
+      {"//", "/"},
+      {"/a/..", "/"},
+      {"/a/b/...", "/a/b/..."},
+      {"/a\\..\\b", "/a\\..\\b"},
+      {"a/../../b", "../b"},
+      {"", "."},
+      {"a/..", "."},
+      {"./a/", "a"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(NormalizePath(name), expected) << name;
+}
+
+TEST(ResolveDocumentName, RequiresTheNameInsideTheFolder) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"/srv/www", "/srv/www/a", "/srv/www/a"},
+      {"/srv/www/", "/srv/www//a/../b", "/srv/www/b"},
+      {"/srv/./www", "/srv/www/a", "/srv/www/a"},
+      {"/srv/www", "/srv/www2/x", ""},
+      {"/srv/www", "/srv/www", ""},
+      {"/srv/www", "/srv/www/..", ""},
+      {"/srv/www", "/srv/www/../www2/x", ""},
+      {"/srv/www", "/srv/www/../../etc/passwd", ""},
+      {"/", "/etc/passwd", "/etc/passwd"},
+      {"/srv/www", "/srv/www/a\0b"s, ""},
+      {"/srv/www\0"s, "/srv/www/a", ""},
+  };
+  for (const auto& [docDir, document, expected] : cases)
+    EXPECT_EQ(ResolveDocumentName(docDir, document), expected) << docDir << " " << document;
+}
+
+TEST(ResolveDocumentName, RelativeNamesCountFromTheCurrentFolder) {
+  std::string current = std::filesystem::current_path().string();
+  EXPECT_EQ(ResolveDocumentName("www", "www/a"), NormalizePath(current + "/www/a"));
+  EXPECT_EQ(ResolveDocumentName("www", "www/../a"), "");
+}
+
+constexpr uid_t kNobody = 65534;
+
+// A document folder "www" with a sibling "www2" and a file beside both.
+class IsDocumentPresentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_.Path() / "www" / "sub");
+    std::filesystem::create_directories(folder_.Path() / "www2");
+    folder_.WriteFile("www/index.html", "<p>home</p>");
+    folder_.WriteFile("www/sub/page.htm", "page");
+    folder_.WriteFile("www2/secret.txt", "secret");
+    folder_.WriteFile("outside.txt", "outside");
+    std::filesystem::create_symlink("index.html", folder_.Path() / "www" / "link.htm");
+    std::filesystem::create_symlink("nowhere", folder_.Path() / "www" / "dangling.htm");
+    ASSERT_EQ(::mkfifo((folder_.Path() / "www" / "fifo").c_str(), 0644), 0);
+    docDir_ = (folder_.Path() / "www").string();
+  }
+
+  bool IsPresent(const std::string& path) const {
+    return IsDocumentPresent(docDir_, BuildDocumentName(docDir_, path, "index.html"));
+  }
+
+  testing_support::TempFolder folder_;
+  std::string docDir_;
+};
+
+TEST_F(IsDocumentPresentTest, RegularFilesInsideTheFolderArePresent) {
+  for (const char* path : {"/", "/index.html", "sub/page.htm", "/sub/../index.html",
+                           "/sub//page.htm", "/sub%2Fpage.htm", "/link.htm"})
+    EXPECT_TRUE(IsPresent(path)) << path;
+}
+
+TEST_F(IsDocumentPresentTest, FoldersMissingNamesAndOtherEntriesAreNot) {
+  for (const char* path : {"/sub", "/sub/", "/missing.htm", "/dangling.htm", "/fifo",
+                           "/index.html%00.txt", "/index.html/"})
+    EXPECT_FALSE(IsPresent(path)) << path;
+}
+
+TEST_F(IsDocumentPresentTest, NamesLeadingOutOfTheFolderAreNot) {
+  for (const char* path :
+       {"/../outside.txt", "/%2e%2e/outside.txt", "/%2E%2E%2Foutside.txt",
+        "/sub/%2F..%2F..%2Foutside.txt", "/../www2/secret.txt", "/%2e%2e/www2/secret.txt"})
+    EXPECT_FALSE(IsPresent(path)) << path;
+}
+
+TEST_F(IsDocumentPresentTest, RelativeFolderCountsFromTheCurrentFolder) {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Path());
+  bool present = IsDocumentPresent("www", BuildDocumentName("www", "/index.html", "index.html"));
+  bool escaped = IsDocumentPresent("www", BuildDocumentName("www", "/../outside.txt", ""));
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(present);
+  EXPECT_FALSE(escaped);
+}
+
+TEST_F(IsDocumentPresentTest, FileWithoutReadPermissionIsNot) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder_.Path(), perms::owner_all | perms::others_exec);
+  std::filesystem::permissions(folder_.Path() / "www" / "index.html", perms::none);
+  // Root reads every file, so the test looks from an unprivileged user, in a child process.
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(2);
+        std::_Exit(IsPresent("/sub/page.htm") && !IsPresent("/index.html") ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace engine
