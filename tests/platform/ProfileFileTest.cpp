@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace platform {
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+using testing_support::WriteWholeFile;
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace platform {
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+using testing_support::WriteWholeFile;
 namespace {
 
 namespace fs = std::filesystem;
