@@ -286,18 +286,20 @@ int TCustomLineSocket::Send(const void* data, int len) {
     return -1;
   }
   PutDataInSendBuffer(data, len);
-  // While the kernel is full the queue goes out when the socket becomes writable.
-  if (!want_write_ && !WriteQueue()) {
-    // The connection is broken: nothing more can be sent, and the session ends from a
-    // later message, never inside this call.
-    const auto error = static_cast<std::uintptr_t>(errno);
-    send_queue_.clear();
-    send_offset_ = 0;
-    write_shut_ = true;
-    PostMessage(WM_SOCKET_CLOSE_DELAYED, error);
-    return -1;
-  }
-  return len;
+  return StartWriting() ? len : -1;
+}
+
+// Writes the queue unless a write is already waiting for the socket to become writable (then
+// the queue goes out from there). Returns false when the connection is broken: nothing more
+// can be sent, and the session ends from a later message, never inside this call.
+bool TCustomLineSocket::StartWriting() {
+  if (want_write_ || WriteQueue()) return true;
+  const auto error = static_cast<std::uintptr_t>(errno);
+  send_queue_.clear();
+  send_offset_ = 0;
+  write_shut_ = true;
+  PostMessage(WM_SOCKET_CLOSE_DELAYED, error);
+  return false;
 }
 
 void TCustomLineSocket::PutDataInSendBuffer(const void* data, int len) {
@@ -364,7 +366,9 @@ void TCustomLineSocket::ShutDown(int how) {
   }
   write_shut_ = true;
   if (BufferedByteCount() > 0) {
+    // The shutdown follows the queued bytes, which may so far only have been queued.
     shutdown_pending_how_ = how;
+    StartWriting();
   } else {
     shutdown(fd_, how);
   }

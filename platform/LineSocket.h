@@ -141,6 +141,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   void EndOfInput();
 
   // Sending side.
+  bool StartWriting();
   bool WriteQueue();
   void NoteQueueEmpty();
   void HandleDataSent();

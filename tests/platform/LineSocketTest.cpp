@@ -324,6 +324,16 @@ TEST_F(LineSocketTest, ShutDownWaitsForTheQueueAndThenEndsTheStream) {
   EXPECT_TRUE(RunUntil(loop, [&] { return got == "still\n"; }));
 }
 
+TEST_F(LineSocketTest, ShutDownWritesBytesThatWereOnlyQueued) {
+  TCustomLineSocket sock(loop);
+  Attach(sock);
+  sock.PutStringInSendBuffer("queued, never sent");
+  sock.ShutDown(1);
+  ASSERT_TRUE(PeerSeesEnd());
+  EXPECT_EQ(peer->EndError(), 0);
+  EXPECT_EQ(peer->Received(), "queued, never sent");
+}
+
 TEST_F(LineSocketTest, DelayedCloseTakesEffectAfterTheCurrentEventAndQueuedMessages) {
   OwnMessageSocket sock(loop);
   sock.SetLineMode(true);
