@@ -71,8 +71,8 @@ std::string HttpDateText(TDateTime value) {
 
   char text[40];
   std::snprintf(text, sizeof text, "%.3s, %2.2d %.3s %4.4d %2.2d:%2.2d:%2.2d",
-                "MonTueWedThuFriSatSun" + 3 * weekday, static_cast<int>(unsigned(date.day())),
-                "JanFebMarAprMayJunJulAugSepOctNovDec" + 3 * (month - 1),
+                &"MonTueWedThuFriSatSun"[3 * weekday], static_cast<int>(unsigned(date.day())),
+                &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * (month - 1)],
                 static_cast<int>(date.year()), second / 3600, second / 60 % 60, second % 60);
   return text;
 }

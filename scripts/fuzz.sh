@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds and runs one fuzz target for a number of seconds: scripts/fuzz.sh TARGET SECONDS
+# TARGET is request, url or settings (fuzz/<Name>Fuzzer.cpp). The run starts from the committed
+# seeds in fuzz/corpus/TARGET and keeps what it finds in build/fuzz/corpus/TARGET; a crashing
+# input is left in build/fuzz/artifacts/TARGET and the script fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS" >&2
+  exit 2
+fi
+target="$1"
+seconds="$2"
+case "$target" in
+  request | url) dict=fuzz/http.dict ;;
+  settings) dict=fuzz/settings.dict ;;
+  *)
+    echo "unknown fuzz target: $target" >&2
+    exit 2
+    ;;
+esac
+
+source scripts/packages.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2 --target "fuzz_$target"
+
+work="build/fuzz/corpus/$target"
+artifacts="build/fuzz/artifacts/$target"
+mkdir -p "$work" "$artifacts"
+cp -n "fuzz/corpus/$target"/* "$work"/
+# Leaks are the stress tests' business: an input that ends with a connection closing would
+# otherwise be reported when a later one frees it.
+"build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -dict="$dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "$work"
