@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AnswerCheck.h"
@@ -72,16 +73,22 @@ void SendAll(platform::MessageLoop& loop, int client, std::string_view bytes,
   }
 }
 
-// The application side: GET and HEAD keep their defaults (noting which one came), GET
-// "/stream" answers with a prepared stream, POST "/echo" takes ContentLength bytes of posted
-// data and sends them back; other POSTs keep the default.
+// The application side: GET and HEAD keep their defaults (noting whether the first request,
+// the only one that can be answered, was a HEAD), GET "/stream" answers with a prepared stream,
+// POST "/echo" takes ContentLength bytes of posted data and sends them back; other POSTs keep
+// the default.
 struct Application {
   bool head = false;
+  bool dispatched = false;
   std::string posted;
+
+  void Note(bool is_head) {
+    if (!std::exchange(dispatched, true)) head = is_head;
+  }
 
   void Attach(engine::THttpConnection& c) {
     c.OnGetDocument = [this](engine::THttpConnection& conn, engine::THttpGetFlag& flags) {
-      head = false;
+      Note(false);
       if (conn.Path == "/stream") {
         auto stream = std::make_unique<platform::TMemoryStream>();
         stream->Append(conn.Version + " 200 OK\r\nContent-Length: 5\r\n\r\nhello");
@@ -90,9 +97,9 @@ struct Application {
         flags = engine::hgSendStream;
       }
     };
-    c.OnHeadDocument = [this](engine::THttpConnection&, engine::THttpGetFlag&) { head = true; };
+    c.OnHeadDocument = [this](engine::THttpConnection&, engine::THttpGetFlag&) { Note(true); };
     c.OnPostDocument = [this](engine::THttpConnection& conn, engine::THttpGetFlag& flags) {
-      head = false;
+      Note(false);
       if (conn.Path != "/echo") return;
       flags = engine::hgAcceptData;
       conn.SetLineMode(false);

@@ -29,7 +29,5 @@ work="build/fuzz/corpus/$target"
 artifacts="build/fuzz/artifacts/$target"
 mkdir -p "$work" "$artifacts"
 cp -n "fuzz/corpus/$target"/* "$work"/
-# Leaks are the stress tests' business: an input that ends with a connection closing would
-# otherwise be reported when a later one frees it.
 "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -dict="$dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "$work"
