@@ -18,8 +18,9 @@ ensure_packages() {
 # What building the program and its tests needs.
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev)
 
-# What the tests need besides the build: curl fetches a document through the server.
-TEST_PACKAGES=(curl)
+# What the tests need besides the build: curl fetches a document through the server; the
+# stress tests' clients are Python.
+TEST_PACKAGES=(curl python3)
 
 # What the fuzz targets need: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

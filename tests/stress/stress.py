@@ -53,7 +53,7 @@ def check(condition, message):
 DOCUMENTS = {
     "index.htm": b"<html><body>home</body></html>",
     "page.txt": bytes(random.Random(1).randrange(32, 127) for _ in range(3000)),
-    "mid.bin": bytes(random.Random(2).randrange(256) for _ in range(64 * 1024)),
+    "mid.bin": random.Random(2).randbytes(64 * 1024),
 }
 
 
@@ -572,7 +572,7 @@ BAD_INPUT = [
     ("a body with a GET",
      b"GET /index.htm HTTP/1.0\r\nContent-Length: 5\r\n\r\n" + b"x" * 100000, 200),
     ("1,000 requests on one connection", b"GET /index.htm HTTP/1.0\r\n\r\n" * 1000, 200),
-    ("random bytes", bytes(random.Random(3).randrange(256) for _ in range(256 * 1024)), None),
+    ("random bytes", random.Random(3).randbytes(256 * 1024), None),
 ]
 
 # What only the program's form recorder sees: declared lengths it cannot take.
@@ -642,8 +642,8 @@ def bad_input(args, folder):
             if data:
                 status, _ = parse_answer(data)  # one answer, however many requests came
                 outcome = "answered %d" % status
-                check(expected is None or status == expected,
-                      "%s: answered %d, not %d" % (name, status, expected))
+                if expected is not None:
+                    check(status == expected, "%s: answered %d, not %d" % (name, status, expected))
             else:
                 check(expected is None, "%s: closed without an answer" % name)
             server.check_alive()
