@@ -16,4 +16,6 @@ ensure_packages() {
 }
 
 # What building the program and its tests needs.
-BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev)
+# What the tests need besides: a virtual display, a client, screenshots, window queries.
+TEST_PACKAGES=(xvfb curl imagemagick x11-utils)
