@@ -42,8 +42,14 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text);
 }
 
-std::string LogTimeStamp() {
-  return platform::FormatDateTime(kLogTimePattern, platform::Now());
+// One of the log's own bracketed lines: "[" + the local date and time + " " + text + "]".
+std::string LogMarkLine(std::string_view text) {
+  std::string line = "[";
+  line += platform::FormatDateTime(kLogTimePattern, platform::Now());
+  line += ' ';
+  line += text;
+  line += ']';
+  return line;
 }
 
 // Holds back the repainting of a control while it is changed, whatever happens meanwhile.
@@ -253,8 +259,10 @@ void TTalivenForm::AddActivityLine(const std::string& line) {
     const TRepaintSuspension suspended(*DisplayMemo);
     while (MemoLineCount(*DisplayMemo) > kDisplayLineLimit) DeleteFirstMemoLine(*DisplayMemo);
     AppendMemoLine(*DisplayMemo, line);
+    // Scrolling while the repainting is held back costs no copying of the visible lines; the
+    // one repaint afterwards shows the final position.
+    ScrollMemoToCaret(*DisplayMemo);
   }
-  ScrollMemoToCaret(*DisplayMemo);
   if (!FLogOpen) return;
   try {
     FLogFile.WriteLine(line);
@@ -277,7 +285,7 @@ void TTalivenForm::OpenLogFile() {
   if (FLogOpen) return;
   try {
     FLogFile.Open(FLogFileName);
-    FLogFile.WriteLine("[" + LogTimeStamp() + " Log file opened.]");
+    FLogFile.WriteLine(LogMarkLine("Log file opened."));
     FLogOpen = true;
   } catch (const platform::EInOutError&) {
     FLogOpen = false;
@@ -288,7 +296,7 @@ void TTalivenForm::OpenLogFile() {
 void TTalivenForm::CloseLogFile() {
   if (!FLogOpen) return;
   FLogOpen = false;
-  FLogFile.WriteLine("[" + LogTimeStamp() + " Log file Closed.]");
+  FLogFile.WriteLine(LogMarkLine("Log file Closed."));
   FLogFile.Close();
 }
 

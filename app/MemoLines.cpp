@@ -48,7 +48,8 @@ void AppendMemoLine(QPlainTextEdit& memo, const std::string& text) {
 }
 
 void ScrollMemoToCaret(QPlainTextEdit& memo) {
-  memo.moveCursor(QTextCursor::End);
+  // The caret moves along with text appended at its position, so it is usually there already.
+  if (!memo.textCursor().atEnd()) memo.moveCursor(QTextCursor::End);
   memo.ensureCursorVisible();
 }
 
