@@ -11,6 +11,7 @@
 #include "app/UrlOpener.h"
 #include "platform/MessageLoop.h"
 #include "platform/ProgramFile.h"
+#include "platform/ResourceLimits.h"
 #include "platform/TerminationSignals.h"
 
 int main(int argc, char* argv[]) {
@@ -18,6 +19,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   // The date and time texts of the built-in pages follow the user's regional settings.
   std::setlocale(LC_TIME, "");
+  // Every client takes a descriptor; the default soft limit would cap the clients at about 1000.
+  platform::RaiseOpenFileLimit();
 
   platform::MessageLoop loop;
   app::TTalivenForm TalivenForm(loop, platform::ProgramFilePath(),

@@ -216,7 +216,7 @@ void TTalivenForm::StartButtonClick() {
   HttpServer.SetClientClass<TMyHttpConnection>();
   HttpServer.Start();
   // A start that does nothing visible would look like a dead button.
-  if (!HttpServer.Listening()) {
+  if (!HttpServer.IsListening()) {
     AddActivityLine("*** Unable to listen on port " + port + ": " + HttpServer.LastListenError() +
                     " ***");
   }
@@ -309,15 +309,20 @@ void TTalivenForm::WriteLogFileCheckBoxClick() {
   SetCheckedState(*WriteLogFileCheckBox, FLogOpen, &TTalivenForm::WriteLogFileCheckBoxClick);
 }
 
+std::string TTalivenForm::ServedPort() const {
+  // Port "0" listens on a port that the system picks.
+  return HttpServer.IsListening() ? std::to_string(HttpServer.BoundPort()) : HttpServer.Port();
+}
+
 void TTalivenForm::Image_BannerClick() {
-  FUrlOpener->OpenUrl("http://localhost:" + HttpServer.Port() + "/");
+  FUrlOpener->OpenUrl("http://localhost:" + ServedPort() + "/");
 }
 
 void TTalivenForm::PngSpeedButton1Click() {
   // The address that others on the network would use to reach this server.
   std::string host = platform::FirstNonLoopbackIPv4();
   if (host.empty()) host = "localhost";
-  FUrlOpener->OpenUrl("http://" + host + ":" + HttpServer.Port() + "/");
+  FUrlOpener->OpenUrl("http://" + host + ":" + ServedPort() + "/");
 }
 
 void TTalivenForm::Button_HideClick() {

@@ -60,6 +60,8 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   // and an error of that handler goes on to the caller.
   void SetCheckedState(QCheckBox& box, bool checked, void (TTalivenForm::*click)());
   void CenterOnDesktop();
+  // The port of the served site's address: the one listened on, else the one set.
+  std::string ServedPort() const;
 
   void FormCreate();
   void FormShow();

@@ -53,6 +53,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   const std::string& PeerAddr() const { return peer_addr_; }
   // The piece size of the send queue.
   int BufSize() const { return kDefaultBufSize; }
+  // The attached descriptor, -1 when none.
+  int HSocket() const { return fd_; }
 
   TDataAvailable OnDataAvailable;
   TDataSent OnDataSent;
@@ -104,31 +106,63 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   void ChangeState(TSocketState new_state);
 
  private:
+  // Where the bytes being delivered come from, which decides what an exception does.
+  enum class Delivery { kNetwork, kAfterModeSwitch };
+
+  void DeliverMessage(const Message& msg) final;
   void HandleIo(std::uint32_t events) override;
-  void DeliverReceived();
+
+  // Receiving side.
+  std::size_t Unread() const { return recv_buffer_.size() - recv_offset_; }
+  std::size_t AvailableLineLength();
+  bool HasDeliverable();
   void ReadFromNetwork();
-  void WriteQueue();
+  void Deliver(Delivery origin);
+  bool RaiseDataAvailable(Delivery origin);
+  void DropOverlongLine();
+  void Consume(std::size_t count);
+  std::size_t ReceiveFromKernel(char* buffer, std::size_t len);
+  void PostRedeliver(bool after_mode_switch);
+  void ResumeInput();
+  void EndOfInput();
+
+  // Sending side.
+  bool WriteQueue();
+  void NoteQueueEmpty();
+  void HandleDataSent();
+
   void UpdateWatch();
-  void CloseDescriptor(bool graceful);
-  void InternalClose(bool abort, std::uint16_t error);
+  void CloseSession(bool graceful, std::uint16_t error);
+  void ReleaseDescriptor(bool graceful);
+  void ResetConnectionState();
+  void AbortAfterException();
 
   int fd_ = -1;
   TSocketState state_ = wsClosed;
   std::string peer_addr_;
   bool line_mode_ = false;
+  int linger_seconds_ = 0;  // > 0 when a linger time-out was applied to the descriptor
+  std::uint32_t watched_events_ = 0;
 
   std::string recv_buffer_;  // bytes taken from the network, not yet received by the owner
   std::size_t recv_offset_ = 0;
+  std::size_t line_scan_ = 0;         // recv_buffer_ holds no LineEnd starting before this offset
+  std::string line_scan_end_;         // the LineEnd that line_scan_ was found for
+  std::uint64_t received_count_ = 0;  // bytes the owner has taken, to see whether it took any
   bool peer_closed_ = false;
+  std::uint16_t peer_error_ = 0;
+  bool input_paused_ = false;  // the owner took nothing of what was delivered
   bool redeliver_pending_ = false;
+  bool redeliver_after_switch_ = false;
 
   std::string send_queue_;
   std::size_t send_offset_ = 0;
   bool want_write_ = false;
-  bool shutdown_pending_ = false;
+  bool write_shut_ = false;        // sending is (or will be, once the queue is written) shut down
+  int shutdown_pending_how_ = -1;  // shutdown() to make once the queue has been written
   bool data_sent_pending_ = false;
-  bool close_pending_ = false;
-  bool session_closed_ = false;
+  bool close_when_sent_ = false;  // the peer has gone; close once nothing is left to send
+  bool session_closed_ = true;
 };
 
 }  // namespace platform

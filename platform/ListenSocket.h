@@ -10,6 +10,7 @@
 #include "platform/ClientSocket.h"
 #include "platform/MessageLoop.h"
 #include "platform/SocketTypes.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
@@ -20,8 +21,8 @@ class TListenSocket : public MessageTarget, private IoHandler {
   using TClientEvent =
       std::function<void(TListenSocket& Sender, TClientSocket& Client, std::uint16_t Error)>;
   using TSessionClosed = std::function<void(TListenSocket& Sender, std::uint16_t Error)>;
-  using TChangeState = std::function<void(TListenSocket& Sender, TSocketState OldState,
-                                          TSocketState NewState)>;
+  using TChangeState =
+      std::function<void(TListenSocket& Sender, TSocketState OldState, TSocketState NewState)>;
 
   explicit TListenSocket(MessageLoop& loop);
   // Frees every client, the last first, without raising any event.
@@ -39,6 +40,8 @@ class TListenSocket : public MessageTarget, private IoHandler {
   TSocketState State() const { return state_; }
   // The port actually bound while listening (useful after Port "0"); 0 otherwise.
   int BoundPort() const { return bound_port_; }
+  // The listening descriptor, -1 when not listening.
+  int HSocket() const { return fd_.Get(); }
   // The system's reason for the last failed Listen ("" when the last one succeeded).
   const std::string& LastListenError() const { return last_listen_error_; }
 
@@ -63,18 +66,24 @@ class TListenSocket : public MessageTarget, private IoHandler {
 
  private:
   friend class TClientSocket;
+  using ClientList = std::vector<std::unique_ptr<TClientSocket>>;
+
   void HandleIo(std::uint32_t events) override;
   void AcceptPending();
-  void AcceptOne(int fd, const std::string& peer);
-  void ClientClosed(TClientSocket& client);
+  void AcceptOne(UniqueFd accepted);
+  bool ShedOne();
+  void PauseAccepting();
+  ClientList::iterator FindClient(const TClientSocket* client);
+  void ClientClosed(const TClientSocket* client);
+  void ChangeState(TSocketState new_state);
 
-  int fd_ = -1;
-  int spare_fd_ = -1;  // released to shed a connection when descriptors run out
+  UniqueFd fd_;
+  UniqueFd spare_fd_;  // released to shed a connection when descriptors run out
+  MessageLoop::TimerId resume_timer_ = 0;
   TSocketState state_ = wsClosed;
   int bound_port_ = 0;
   std::string last_listen_error_;
-  std::vector<std::unique_ptr<TClientSocket>> clients_;
+  ClientList clients_;
 };
-
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/MessageLoop.h"
 
+#include "platform/LingeringCloser.h"
+
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -32,7 +34,9 @@ constexpr std::uint32_t HandleGeneration(std::uint64_t handle) {
 
 MessageTarget::MessageTarget(MessageLoop& loop) : loop_(loop), handle_(loop.Register(this)) {}
 
-MessageTarget::~MessageTarget() { loop_.Unregister(handle_); }
+MessageTarget::~MessageTarget() {
+  loop_.Unregister(handle_);
+}
 
 void MessageTarget::PostMessage(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
   loop_.Post(handle_, Message{msg, wparam, lparam});
@@ -54,6 +58,7 @@ MessageLoop::MessageLoop() {
 }
 
 MessageLoop::~MessageLoop() {
+  closer_.reset();  // closes what still lingers while the timers it uses exist
   close(timer_fd_);
   close(wake_fd_);
   close(epoll_fd_);
@@ -98,12 +103,13 @@ void MessageLoop::Wake() {
 void MessageLoop::Watch(int fd, std::uint32_t events, IoHandler& handler) {
   if (static_cast<std::size_t>(fd) >= watches_.size()) watches_.resize(fd + 1);
   WatchEntry& entry = watches_[fd];
-  entry.handler = &handler;
-  ++entry.generation;
   epoll_event ev{};
   ev.events = events;
-  ev.data.u64 = MakeHandle(entry.generation, static_cast<std::uint32_t>(fd));
+  ev.data.u64 = MakeHandle(entry.generation + 1, static_cast<std::uint32_t>(fd));
   if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) < 0) ThrowSystemError("epoll_ctl(ADD)");
+  // Only a watch that exists is recorded, so a failed one leaves no handler behind.
+  ++entry.generation;
+  entry.handler = &handler;
 }
 
 void MessageLoop::ModifyWatch(int fd, std::uint32_t events) {
@@ -177,7 +183,7 @@ void MessageLoop::DispatchPosted() {
     if (index >= targets_.size()) continue;
     const TargetSlot& slot = targets_[index];
     if (!slot.target || slot.generation != HandleGeneration(p.target)) continue;
-    slot.target->HandleMessage(p.msg);
+    slot.target->DeliverMessage(p.msg);
   }
   if (posted_.empty() && wake_signalled_) {
     std::uint64_t value;
@@ -212,7 +218,14 @@ void MessageLoop::WaitAndProcess(int timeout_ms) {
   if (timers_due) RunDueTimers();
 }
 
-void MessageLoop::ProcessMessages() { WaitAndProcess(0); }
+void MessageLoop::ProcessMessages() {
+  WaitAndProcess(0);
+}
+
+LingeringCloser& MessageLoop::Closer() {
+  if (!closer_) closer_ = std::make_unique<LingeringCloser>(*this);
+  return *closer_;
+}
 
 void MessageLoop::Run() {
   quit_ = false;

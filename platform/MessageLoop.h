@@ -7,10 +7,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace platform {
 
+class LingeringCloser;
 class MessageLoop;
 
 // A posted message: a number and two arguments, as a window message carries them.
@@ -42,6 +44,9 @@ class MessageTarget {
   friend class MessageLoop;
   // The window procedure: handles one posted message.
   virtual void HandleMessage(const Message& msg) = 0;
+  // What the loop calls for each message; a class that must catch what escapes the window
+  // procedures of its derived classes wraps HandleMessage here.
+  virtual void DeliverMessage(const Message& msg) { HandleMessage(msg); }
 
  private:
   MessageLoop& loop_;
@@ -89,8 +94,13 @@ class MessageLoop {
   TimerId AddTimer(std::chrono::milliseconds delay, std::function<void()> callback);
   void CancelTimer(TimerId id);
 
-  // Number of posted messages not yet handled (for tests and benchmarks).
+  // Number of posted messages not yet handled, and of timers not yet fired (for tests and
+  // benchmarks).
   std::size_t PendingMessages() const { return posted_.size(); }
+  std::size_t PendingTimers() const { return timer_deadlines_.size(); }
+
+  // Keeps closed sockets whose data is still on its way; lives exactly as long as the loop.
+  LingeringCloser& Closer();
 
  private:
   friend class MessageTarget;
@@ -130,6 +140,8 @@ class MessageLoop {
   TimerId next_timer_ = 1;
   std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> timers_;
   std::map<TimerId, Clock::time_point> timer_deadlines_;
+
+  std::unique_ptr<LingeringCloser> closer_;  // created on first use
 };
 
 }  // namespace platform

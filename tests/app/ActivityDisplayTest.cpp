@@ -23,7 +23,7 @@ class ActivityDisplayTest : public FormFixture {
   void AddLines(int first, int last) {
     for (int i = first; i <= last; ++i) form->AddActivityLine("line " + std::to_string(i));
   }
-  std::string Log() const { return platform::ReadWholeFile(folder / "taliven.log"); }
+  std::string Log() const { return ReadFile(InFolder("taliven.log")); }
   void CheckLogBox(bool checked) { form->WriteLogFileCheckBox->setChecked(checked); }
 };
 
@@ -90,7 +90,7 @@ TEST_F(ActivityDisplayTest, ListsHeaderLinesOnlyWhileTheBoxIsChecked) {
 }
 
 TEST_F(ActivityDisplayTest, LogFileGetsTheLinesBetweenItsBracketedLines) {
-  platform::WriteWholeFile(folder / "taliven.log", "earlier\r\n");
+  folder.WriteFile("taliven.log", "earlier\r\n");
   form->AddActivityLine("before");
   CheckLogBox(true);
   EXPECT_TRUE(form->WriteLogFileCheckBox->isChecked());
@@ -119,7 +119,7 @@ TEST_F(ActivityDisplayTest, ClosingTheWindowClosesTheLog) {
 }
 
 TEST_F(ActivityDisplayTest, AFailedOpeningIsShownOnceAndUnchecksTheBox) {
-  std::filesystem::create_directory(folder / "taliven.log");
+  std::filesystem::create_directory(InFolder("taliven.log"));
   CheckLogBox(true);
   EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
   EXPECT_EQ(DisplayLines(), Lines{"*** Unable to open log file ***"});
@@ -128,7 +128,7 @@ TEST_F(ActivityDisplayTest, AFailedOpeningIsShownOnceAndUnchecksTheBox) {
 }
 
 TEST_F(ActivityDisplayTest, AFailingWriteIsShownAndTheLogStaysOpen) {
-  std::filesystem::create_symlink("/dev/full", folder / "taliven.log");
+  std::filesystem::create_symlink("/dev/full", InFolder("taliven.log"));
   CheckLogBox(true);
   const std::string exception =
       "*** ExceptionEInOutError: No space left on device writing to log file ***";

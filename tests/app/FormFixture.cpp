@@ -5,54 +5,43 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace app {
 
 namespace {
 
-// A TCP socket bound to address at a free port; returns the descriptor and fills port.
-int BindFreePort(in_addr_t address, std::string& port) {
+// A TCP socket bound to all local addresses at a free port; returns it and fills port.
+int BindFreePort(int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(address);
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
   socklen_t length = sizeof addr;
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
     throw std::runtime_error("cannot bind a free port");
   }
-  port = std::to_string(ntohs(addr.sin_port));
+  port = ntohs(addr.sin_port);
   return fd;
 }
 
 }  // namespace
 
-std::string FreePort() {
-  std::string port;
-  close(BindFreePort(INADDR_ANY, port));
+int FreePort() {
+  int port = 0;
+  close(BindFreePort(port));
   return port;
 }
 
-TTestClient::TTestClient(const std::string& port) {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) Close();
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-TTestClient::~TTestClient() {
-  Close();
-}
-
-void TTestClient::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
-TPortBlocker::TPortBlocker() : fd_(BindFreePort(INADDR_ANY, port_)) {
+TPortBlocker::TPortBlocker() : fd_(BindFreePort(port_)) {
   if (listen(fd_, 1) != 0) throw std::runtime_error("cannot listen");
 }
 
@@ -61,7 +50,7 @@ TPortBlocker::~TPortBlocker() {
 }
 
 FormFixture::FormFixture() {
-  form = std::make_unique<TTalivenForm>(loop, folder / "taliven",
+  form = std::make_unique<TTalivenForm>(loop, InFolder("taliven"),
                                         std::make_unique<TRecordingUrlOpener>(opened));
   form->OnErrorReport = [this](const std::string& text) { errors.push_back(text); };
   notifier = std::make_unique<TLoopNotifier>(
@@ -71,14 +60,6 @@ FormFixture::FormFixture() {
 FormFixture::~FormFixture() {
   notifier.reset();
   form.reset();
-}
-
-void FormFixture::WriteSettings(const std::string& content) {
-  platform::WriteWholeFile(folder / "taliven.ini", content);
-}
-
-std::string FormFixture::ReadSettings() const {
-  return platform::ReadWholeFile(folder / "taliven.ini");
 }
 
 void FormFixture::Show() {

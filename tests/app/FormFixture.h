@@ -15,7 +15,8 @@
 #include "app/MainForm.h"
 #include "app/MemoLines.h"
 #include "platform/MessageLoop.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/RawClient.h"
+#include "tests/support/TempFolder.h"
 
 namespace app {
 
@@ -35,22 +36,11 @@ bool WaitFor(Condition condition) {
   return QTest::qWaitFor(condition, 5000);
 }
 
-// A free TCP port on this machine, as text (the listening socket is closed at once).
-std::string FreePort();
+// A free TCP port on this machine (the socket that found it is closed at once).
+int FreePort();
 
-// A plain TCP client on 127.0.0.1, closed when destroyed.
-class TTestClient {
- public:
-  explicit TTestClient(const std::string& port);
-  ~TTestClient();
-  TTestClient(const TTestClient&) = delete;
-  TTestClient& operator=(const TTestClient&) = delete;
-  bool Connected() const { return fd_ >= 0; }
-  void Close();
-
- private:
-  int fd_ = -1;
-};
+// The whole content of a file; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 // A socket listening on 0.0.0.0 at a free port, so that nobody else can.
 class TPortBlocker {
@@ -59,11 +49,11 @@ class TPortBlocker {
   ~TPortBlocker();
   TPortBlocker(const TPortBlocker&) = delete;
   TPortBlocker& operator=(const TPortBlocker&) = delete;
-  const std::string& Port() const { return port_; }
+  int Port() const { return port_; }
 
  private:
+  int port_ = 0;  // before fd_: the binding fills it in
   int fd_ = -1;
-  std::string port_;
 };
 
 class FormFixture : public ::testing::Test {
@@ -71,15 +61,17 @@ class FormFixture : public ::testing::Test {
   FormFixture();
   ~FormFixture() override;
 
+  // The full path of a file in the program's folder.
+  std::string InFolder(const std::string& name) const { return (folder.Path() / name).string(); }
   // Writes the settings file before the window is first shown.
-  void WriteSettings(const std::string& content);
-  std::string ReadSettings() const;
+  void WriteSettings(const std::string& content) { folder.WriteFile("taliven.ini", content); }
+  std::string ReadSettings() const { return ReadFile(InFolder("taliven.ini")); }
   // Shows the window, which runs its first-show start-up.
   void Show();
   std::vector<std::string> DisplayLines() const { return MemoLines(*form->DisplayMemo); }
   std::string ClientCountCaption() const { return form->ClientCountLabel->text().toStdString(); }
 
-  platform::TempFolder folder;
+  testing_support::TempFolder folder;
   platform::MessageLoop loop;
   std::vector<std::string> opened;  // addresses given to the browser opener
   std::vector<std::string> errors;  // texts given to the error report

@@ -1,6 +1,6 @@
 #include "engine/DocumentName.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,7 +101,7 @@ class IsDocumentPresentTest : public testing::Test {
     return IsDocumentPresent(docDir_, BuildDocumentName(docDir_, path, "index.html"));
   }
 
-  test::TempFolder folder_;
+  testing_support::TempFolder folder_;
   std::string docDir_;
 };
 

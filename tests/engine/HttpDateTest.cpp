@@ -1,6 +1,6 @@
 #include "engine/HttpDate.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,7 +86,7 @@ class FileLastWriteDateTest : public testing::Test {
            info.st_mtim.tv_nsec == nanos;
   }
 
-  test::TempFolder folder_;
+  testing_support::TempFolder folder_;
 };
 
 TEST_F(FileLastWriteDateTest, GivesTheModificationTimeInUtc) {
@@ -128,7 +128,7 @@ TEST_F(FileLastWriteDateTest, NoEntryGivesZero) {
 
 TEST_F(FileLastWriteDateTest, DateBeyondYear9999GivesZero) {
   // Disk file systems cap times long before the year 10000; a memory file system does not.
-  test::TempFolder memoryFolder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+  testing_support::TempFolder memoryFolder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
                                                                           : folder_.Path());
   std::string file = memoryFolder.WriteFile("future.txt", "");
   if (!SetModificationTime(file, 253402300800, 0)) GTEST_SKIP() << "file system caps times";

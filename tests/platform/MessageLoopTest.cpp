@@ -66,7 +66,10 @@ TEST(MessageLoop, MessagesPostedWhileHandlingWaitForTheNextRound) {
 TEST(MessageLoop, RunsTimersAndQuits) {
   MessageLoop loop;
   std::vector<int> fired;
-  loop.AddTimer(std::chrono::milliseconds(20), [&] { fired.push_back(2); loop.Quit(); });
+  loop.AddTimer(std::chrono::milliseconds(20), [&] {
+    fired.push_back(2);
+    loop.Quit();
+  });
   loop.AddTimer(std::chrono::milliseconds(1), [&] { fired.push_back(1); });
   auto cancelled = loop.AddTimer(std::chrono::milliseconds(5), [&] { fired.push_back(3); });
   loop.CancelTimer(cancelled);

@@ -2,15 +2,19 @@
 // everything in it at the end.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
-namespace engine::test {
+namespace testing_support {
 
 class TempFolder {
  public:
@@ -28,10 +32,18 @@ class TempFolder {
 
   const std::filesystem::path& Path() const { return path_; }
 
-  // Writes a file below the folder (its parent folders must exist) and returns its full name.
+  // Writes a file below the folder, creating its parent folders, and returns its full name.
   std::string WriteFile(const std::string& relativeName, const std::string& content) const {
     std::filesystem::path name = path_ / relativeName;
+    std::filesystem::create_directories(name.parent_path());
     std::ofstream(name, std::ios::binary) << content;
+    return name.string();
+  }
+
+  // Creates a folder below the folder (and its parents) and returns its full name.
+  std::string MakeFolder(const std::string& relativeName) const {
+    std::filesystem::path name = path_ / relativeName;
+    std::filesystem::create_directories(name);
     return name.string();
   }
 
@@ -39,4 +51,10 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace engine::test
+// Sets a file's access and modification times to a Unix time in whole seconds.
+inline void SetModificationTime(const std::string& name, std::int64_t seconds) {
+  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  if (::utimensat(AT_FDCWD, name.c_str(), times, 0) != 0) ADD_FAILURE() << "utimensat " << name;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,393 @@
+#include "engine/HttpConnection.h"
+
+#include <array>
+#include <string_view>
+
+#include "engine/ContentType.h"
+#include "engine/DocumentName.h"
+#include "platform/AsciiCase.h"
+#include "platform/FileStream.h"
+#include "platform/IntegerText.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+using platform::EqualsIgnoringAsciiCase;
+
+void UpperCaseAscii(std::string& text) {
+  for (char& c : text) c = platform::AsciiUpper(c);
+}
+
+// The token that starts after the blanks at pos and runs to the next blank; pos ends on that
+// blank (or at the end). Only the blank separates tokens: a TAB is an ordinary byte.
+std::string_view NextToken(std::string_view line, std::size_t& pos) {
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  const std::size_t start = pos;
+  while (pos < line.size() && line[pos] != ' ') ++pos;
+  return line.substr(start, pos - start);
+}
+
+// Drops leading and trailing bytes up to the blank, control bytes included.
+std::string_view TrimControlAndBlanks(std::string_view text) {
+  auto low = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && low(text.front())) text.remove_prefix(1);
+  while (!text.empty() && low(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Appends text with &, <, > and " written as HTML character references.
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+// The header names that fill a field, compared in this order; a null field is Content-Length.
+struct KnownHeader {
+  std::string_view Name;
+  std::string THttpConnection::*Field;
+};
+constexpr std::array<KnownHeader, 9> kKnownHeaders{{
+    {"content-type:", &THttpConnection::HdrContentType},
+    {"content-length:", nullptr},
+    {"Accept:", &THttpConnection::HdrAccept},
+    {"Referer:", &THttpConnection::HdrReferer},
+    {"Accept-Language:", &THttpConnection::HdrAcceptLanguage},
+    {"Accept-Encoding:", &THttpConnection::HdrAcceptEncoding},
+    {"User-Agent:", &THttpConnection::HdrUserAgent},
+    {"Host:", &THttpConnection::HdrHost},
+    {"Connection:", &THttpConnection::HdrConnection},
+}};
+
+constexpr std::string_view kNotFoundBodyStart =
+    "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>"
+    "The requested URL ";
+constexpr std::string_view kNotFoundBodyEnd = " was not found on this server.<P></BODY></HTML>\r\n";
+
+}  // namespace
+
+THttpConnection::THttpConnection(platform::MessageLoop& loop) : TClientSocket(loop) {
+  SetLineMode(true);
+  LineEdit = false;
+  LineEnd = "\n";
+  OnDataAvailable = [this](TCustomLineSocket& Sender, std::uint16_t Error) {
+    RequestDataAvailable(Sender, Error);
+  };
+}
+
+THttpConnection::~THttpConnection() = default;
+
+void THttpConnection::ResumeLineMode() {
+  SetLineMode(true);
+}
+
+void THttpConnection::DoGetDocument(THttpGetFlag& Flags) {
+  if (OnGetDocument) OnGetDocument(*this, Flags);
+}
+
+void THttpConnection::DoHeadDocument(THttpGetFlag& Flags) {
+  if (OnHeadDocument) OnHeadDocument(*this, Flags);
+}
+
+void THttpConnection::DoPostDocument(THttpGetFlag& Flags) {
+  if (OnPostDocument) OnPostDocument(*this, Flags);
+}
+
+// The life of a request, one data-available event (one line in line mode) at a time.
+void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::uint16_t Error) {
+  switch (RequestState) {
+    case rsRequestLine:
+      // Whatever the line, an empty one too, it starts a request.
+      ReceiveLine();
+      StartRequest();
+      ParseRequestLine();
+      RequestState = rsHeaderLines;
+      break;
+    case rsHeaderLines:
+      ReceiveLine();
+      if (ReceivedLine.empty()) {
+        RequestState = rsRequestBody;  // before the dispatch: its handlers see the new state
+        DispatchRequest();
+      } else {
+        RecogniseHeader();
+        HeaderLines.push_back(std::move(ReceivedLine));
+      }
+      break;
+    case rsRequestBody:
+      if (PostedDataAccepted && OnPostedData) {
+        OnPostedData(*this, Error);  // the handler takes the bytes itself
+      } else {
+        ReceivedLine = ReceiveStr();  // not asked for (a second request among them): dropped
+      }
+      break;
+  }
+}
+
+// Takes the pending line into ReceivedLine without its LF and one CR right before that LF.
+void THttpConnection::ReceiveLine() {
+  ReceivedLine = ReceiveStr();
+  if (ReceivedLine.empty() || ReceivedLine.back() != '\n') return;
+  ReceivedLine.pop_back();
+  if (!ReceivedLine.empty() && ReceivedLine.back() == '\r') ReceivedLine.pop_back();
+}
+
+void THttpConnection::StartRequest() {
+  for (const KnownHeader& header : kKnownHeaders) {
+    if (header.Field) (this->*header.Field).clear();
+  }
+  ContentLength = 0;
+  HeaderLines.clear();
+  PostedDataAccepted = false;
+}
+
+// Splits ReceivedLine into Method, Path, Params and Version; anything after the version is
+// ignored.
+void THttpConnection::ParseRequestLine() {
+  const std::string_view line = ReceivedLine;
+  std::size_t pos = line.find(' ');
+  if (pos == std::string_view::npos) pos = line.size();
+  Method.assign(line.substr(0, pos));
+  UpperCaseAscii(Method);
+
+  const std::string_view target = NextToken(line, pos);
+  const std::size_t query = target.find('?');
+  if (query == std::string_view::npos) {
+    Path.assign(target);
+    Params.clear();
+  } else {
+    Path.assign(target.substr(0, query));
+    Params.assign(target.substr(query + 1));
+  }
+
+  std::string version(NextToken(line, pos));
+  UpperCaseAscii(version);
+  const std::string_view trimmed = TrimControlAndBlanks(version);
+  if (trimmed.empty()) {
+    Version = "HTTP/1.0";
+  } else {
+    Version.assign(trimmed);
+  }
+}
+
+// Fills the field of a known header from ReceivedLine; the last of a repeated header counts.
+void THttpConnection::RecogniseHeader() {
+  const std::string_view line = ReceivedLine;
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  std::size_t start = colon + 1;
+  while (start < line.size() && line[start] == ' ') ++start;
+  const std::string_view value = line.substr(start);
+
+  for (const KnownHeader& header : kKnownHeaders) {
+    if (!EqualsIgnoringAsciiCase(line.substr(0, header.Name.size()), header.Name)) continue;
+    if (header.Field) {
+      (this->*header.Field).assign(value);
+    } else {
+      std::int32_t length;
+      if (platform::ParseInteger32(value, length)) ContentLength = length;
+    }
+    return;
+  }
+}
+
+// Names the document and hands the request to its method; other methods get "404 Not Found".
+void THttpConnection::DispatchRequest() {
+  if (Path.empty()) {
+    // A request line without a path names no document.
+    Document.clear();
+    ReplyNotFoundAndClose();
+    return;
+  }
+  Document = BuildDocumentName(DocDir, Path, DefaultDoc);
+
+  if (Method == "GET") {
+    AnswerGet();
+  } else if (Method == "POST") {
+    AnswerPost();
+  } else if (Method == "HEAD") {
+    AnswerHead();
+  } else {
+    ReplyNotFoundAndClose();
+  }
+}
+
+void THttpConnection::AnswerGet() {
+  THttpGetFlag Flags = hgSendDoc;
+  DoGetDocument(Flags);
+  ActOnDocumentFlag(Flags, true);
+}
+
+void THttpConnection::AnswerHead() {
+  THttpGetFlag Flags = hgSendDoc;
+  DoHeadDocument(Flags);
+  ActOnDocumentFlag(Flags, false);
+}
+
+// What GET and HEAD do with the decision of their handler.
+void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
+  switch (Flags) {
+    case hgSendDoc:
+      if (IsDocumentPresent(DocDir, Document)) {
+        SendDocumentFile(WithBody);
+      } else {
+        ReplyNotFoundAndClose();
+      }
+      break;
+    case hgSendStream:
+      ReplyWithStream();
+      break;
+    case hgWillSendMySelf:
+      break;
+    case hg404:
+      ReplyNotFoundAndClose();
+      break;
+    case hgAcceptData:
+      CloseDelayed();  // posted data is for POST only
+      break;
+  }
+}
+
+void THttpConnection::AnswerPost() {
+  THttpGetFlag Flags = hg404;
+  DoPostDocument(Flags);
+  switch (Flags) {
+    case hg404:
+      ReplyNotFoundAndClose();
+      break;
+    case hgAcceptData:
+      PostedDataAccepted = true;
+      break;
+    default:
+      break;  // the application answers, or nobody does
+  }
+}
+
+void THttpConnection::AnswerDone() {
+  RequestState = rsRequestLine;
+  if (!EqualsIgnoringAsciiCase(HdrConnection, "Keep-Alive")) CloseDelayed();
+}
+
+void THttpConnection::HandleMessage(const platform::Message& msg) {
+  if (msg.Msg == WM_ANSWER_DONE) {
+    AnswerDone();
+  } else {
+    TClientSocket::HandleMessage(msg);
+  }
+}
+
+void THttpConnection::ReplyNotFound() {
+  std::string body;
+  body.reserve(kNotFoundBodyStart.size() + Path.size() + kNotFoundBodyEnd.size());
+  body += kNotFoundBodyStart;
+  AppendHtmlEscaped(body, Path);
+  body += kNotFoundBodyEnd;
+
+  std::string head;
+  head.reserve(Version.size() + 80);
+  head += Version;
+  head += " 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: ";
+  head += std::to_string(body.size());
+  head += "\r\n\r\n";
+
+  PutStringInSendBuffer(head);
+  SendStr(body);
+}
+
+// The not-found answer, then a close that the request's Connection header does not change.
+void THttpConnection::ReplyNotFoundAndClose() {
+  ReplyNotFound();
+  CloseDelayed();
+}
+
+void THttpConnection::SendDocumentFile(bool WithBody) {
+  // The name the presence test examined: opening Document itself would let the system resolve
+  // ".." after a symbolic link, outside DocDir.
+  const std::string name = ResolveDocumentName(DocDir, Document);
+  DocumentDate = FileLastWriteDate(name);
+  DocumentContentType = ContentTypeFromName(Document);
+  ReplyStream.reset();
+  if (!name.empty()) ReplyStream = platform::TFileStream::OpenRead(name);
+  const std::int64_t size = ReplyStream ? ReplyStream->Size() : -1;
+  if (size < 0) {
+    // Gone (or unreadable) since the presence test.
+    ReplyStream.reset();
+    ReplyNotFoundAndClose();
+    return;
+  }
+  if (!WithBody) ReplyStream->Seek(0, platform::soEnd);
+  InstallAnswerDataSent();
+
+  std::string head;
+  head.reserve(Version.size() + DocumentContentType.size() + 120);
+  head += Version;
+  head += " 200 OK\r\nContent-Type: ";
+  head += DocumentContentType;
+  head += "\r\nContent-Length: ";
+  head += std::to_string(size);
+  head += kCrLf;
+  if (DocumentDate != 0) {
+    head += "Last-Modified: ";
+    head += HttpDateText(DocumentDate);
+    head += " GMT\r\n";
+  }
+  head += kCrLf;
+  PutStringInSendBuffer(head);
+
+  if (WithBody) {
+    ReplyWithStream();
+  } else {
+    Send(nullptr, 0);  // writes the header; the data-sent event then ends the answer
+  }
+}
+
+void THttpConnection::ReplyWithStream() {
+  if (!ReplyStream) {
+    CloseDelayed();
+    return;
+  }
+  InstallAnswerDataSent();
+  AnswerDataSent(*this, 0);
+}
+
+// Allocates the piece buffer once per connection and routes OnDataSent to the stream sender.
+void THttpConnection::InstallAnswerDataSent() {
+  if (!PieceBuffer) PieceBuffer = std::make_unique_for_overwrite<char[]>(BufSize());
+  OnDataSent = [this](TCustomLineSocket& Sender, std::uint16_t Error) {
+    AnswerDataSent(Sender, Error);
+  };
+}
+
+// One piece per call, the next only once the previous one has been handed to the network.
+void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t) {
+  if (!ReplyStream) return;
+  const std::int64_t count = ReplyStream->Read(PieceBuffer.get(), BufSize());
+  if (count > 0) {
+    // A client that has gone gets nothing; the stream goes with the connection.
+    if (State() == platform::wsConnected) Send(PieceBuffer.get(), static_cast<int>(count));
+    return;
+  }
+  // The end, or a read error, which ends the answer short.
+  ReplyStream.reset();
+  ShutDown(1);  // writes whatever the queue still holds first
+  PostMessage(WM_ANSWER_DONE);
+}
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+// One accepted HTTP client: reads a request line and its header lines, names the document,
+// raises the method's event and answers with the document, a prepared stream or
+// "404 Not Found", one piece per data-sent event.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/HttpDate.h"
+#include "platform/ClientSocket.h"
+#include "platform/Stream.h"
+
+namespace engine {
+
+// Posted by the stream sender to the connection itself when a streamed answer has ended.
+inline constexpr unsigned WM_ANSWER_DONE = platform::WM_USER + 40;
+
+// Where reception of the current request stands.
+enum TRequestState : std::uint8_t {
+  rsRequestLine,  // waiting for a request line
+  rsHeaderLines,  // reading header lines
+  rsRequestBody,  // dispatched; whatever arrives now is posted data
+};
+
+// The answer decision a document event handler leaves in its Flags argument.
+enum THttpGetFlag : std::uint8_t {
+  hgSendDoc,
+  hgSendStream,
+  hgWillSendMySelf,
+  hg404,
+  hgAcceptData,
+};
+
+class THttpConnection : public platform::TClientSocket {
+ public:
+  using THttpGetConnEvent = std::function<void(THttpConnection& Sender, THttpGetFlag& Flags)>;
+
+  explicit THttpConnection(platform::MessageLoop& loop);
+  ~THttpConnection() override;
+
+  std::string ReceivedLine;  // the line just received, its line end removed
+  std::string Method;        // upper-cased
+  std::string Version;       // upper-cased and trimmed; "HTTP/1.0" when the request has none
+  std::string Path;          // before the first "?", not URL-decoded
+  std::string Params;        // after the first "?", not URL-decoded
+  std::vector<std::string> HeaderLines;
+  TRequestState RequestState = rsRequestLine;
+  std::string DocDir;
+  std::string DefaultDoc;
+  std::string Document;  // file name of the requested document, built at dispatch
+  std::unique_ptr<platform::TStream> ReplyStream;  // what the stream sender sends, owned
+  std::unique_ptr<char[]> PieceBuffer;             // one piece of a streamed answer
+  TDateTime DocumentDate = 0;                      // UTC last-write time; 0: none
+  std::string DocumentContentType;
+  std::int32_t ContentLength = 0;
+  std::string HdrContentType;
+  std::string HdrAccept;
+  std::string HdrReferer;
+  std::string HdrAcceptLanguage;
+  std::string HdrAcceptEncoding;
+  std::string HdrUserAgent;
+  std::string HdrHost;
+  std::string HdrConnection;
+  bool PostedDataAccepted = false;
+
+  THttpGetConnEvent OnGetDocument;
+  THttpGetConnEvent OnHeadDocument;
+  THttpGetConnEvent OnPostDocument;
+  TDataAvailable OnPostedData;  // each arrival of accepted posted data
+
+  // Switches line mode on again, for an application that switched it off to take posted data.
+  virtual void ResumeLineMode();
+  // Sends the not-found answer; what follows it is the caller's choice.
+  void ReplyNotFound();
+  // Starts sending ReplyStream from its position; without one, closes (delayed) instead.
+  void ReplyWithStream();
+
+ protected:
+  virtual void DoGetDocument(THttpGetFlag& Flags);
+  virtual void DoHeadDocument(THttpGetFlag& Flags);
+  virtual void DoPostDocument(THttpGetFlag& Flags);
+
+  // Handler of the connection's own OnDataAvailable: request lines, header lines, posted data.
+  void RequestDataAvailable(platform::TCustomLineSocket& Sender, std::uint16_t Error);
+  void ParseRequestLine();
+  void DispatchRequest();
+  void AnswerGet();
+  void AnswerHead();
+  void AnswerPost();
+  // The end of a streamed answer: wait for the next request (keep-alive) or close.
+  void AnswerDone();
+  // Sends the document's header lines, then the file itself when WithBody.
+  void SendDocumentFile(bool WithBody);
+  // Handler of OnDataSent while answering: sends the next piece, or ends the answer.
+  void AnswerDataSent(platform::TCustomLineSocket& Sender, std::uint16_t Error);
+
+  void HandleMessage(const platform::Message& msg) override;
+
+ private:
+  void ReceiveLine();
+  void StartRequest();
+  void RecogniseHeader();
+  void ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody);
+  void ReplyNotFoundAndClose();
+  void InstallAnswerDataSent();
+};
+
+}  // namespace engine

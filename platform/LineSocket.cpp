@@ -1,0 +1,540 @@
+#include "platform/LineSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "platform/LingeringCloser.h"
+#include "platform/SocketCalls.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 65536;  // most bytes taken from the network in one read
+constexpr std::size_t kCompactAt = 65536;  // consumed bytes kept before a buffer is compacted
+
+// The pending error of a socket (SO_ERROR), 0 when none.
+std::uint16_t SocketError(int fd) {
+  int error = 0;
+  socklen_t len = sizeof error;
+  getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+  return static_cast<std::uint16_t>(error);
+}
+
+std::string PeerAddressText(int fd) {
+  sockaddr_in peer{};
+  socklen_t len = sizeof peer;
+  char text[INET_ADDRSTRLEN] = "";
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 &&
+      peer.sin_family == AF_INET) {
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+  }
+  return text;
+}
+
+}  // namespace
+
+TCustomLineSocket::TCustomLineSocket(MessageLoop& loop) : MessageTarget(loop) {}
+
+TCustomLineSocket::~TCustomLineSocket() {
+  if (fd_ >= 0) ReleaseDescriptor(true);
+}
+
+void TCustomLineSocket::Dup(int fd) {
+  if (fd_ >= 0) ReleaseDescriptor(false);
+  ResetConnectionState();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  linger_seconds_ = 0;
+  if (LingerOnOff == wsLingerOn) {
+    SetLinger(fd, true, LingerTimeout);
+    linger_seconds_ = std::max(LingerTimeout, 0);
+  } else if (LingerOnOff == wsLingerOff) {
+    SetLinger(fd, false, 0);
+  }
+  peer_addr_ = PeerAddressText(fd);
+  Loop().Watch(fd, EPOLLIN, *this);
+  // Owned from here on; until then a failure leaves the descriptor to the caller.
+  fd_ = fd;
+  watched_events_ = EPOLLIN;
+  session_closed_ = false;
+  ChangeState(wsConnected);
+}
+
+void TCustomLineSocket::SetLineMode(bool on) {
+  if (on == line_mode_) return;
+  line_mode_ = on;
+  if (fd_ < 0) return;
+  if (Unread() > 0) PostRedeliver(true);
+  if (input_paused_) {
+    input_paused_ = false;
+    UpdateWatch();
+  }
+}
+
+// ---- Receiving ----
+
+// Length of the line the owner may take now, LineEnd included: a complete line, or after the
+// peer has closed whatever is left. 0 when there is none.
+std::size_t TCustomLineSocket::AvailableLineLength() {
+  const std::size_t unread = Unread();
+  if (unread == 0) return 0;
+  if (!LineEnd.empty()) {
+    if (line_scan_end_ != LineEnd) {
+      line_scan_end_ = LineEnd;
+      line_scan_ = recv_offset_;
+    }
+    const std::size_t found = recv_buffer_.find(LineEnd, std::max(line_scan_, recv_offset_));
+    if (found != std::string::npos) return found + LineEnd.size() - recv_offset_;
+    // A later search starts where a LineEnd may still begin: a slow sender of a long line
+    // costs each new byte once, not the whole line again.
+    line_scan_ = recv_buffer_.size() - std::min(unread, LineEnd.size() - 1);
+  }
+  return peer_closed_ ? unread : 0;
+}
+
+bool TCustomLineSocket::HasDeliverable() {
+  return line_mode_ ? AvailableLineLength() > 0 : Unread() > 0;
+}
+
+// Marks count bytes at the front of the receive buffer as gone.
+void TCustomLineSocket::Consume(std::size_t count) {
+  recv_offset_ += count;
+  received_count_ += count;
+  if (recv_offset_ == recv_buffer_.size()) {
+    recv_buffer_.clear();
+    recv_offset_ = 0;
+    line_scan_ = 0;
+  } else if (recv_offset_ >= kCompactAt && recv_offset_ * 2 >= recv_buffer_.size()) {
+    recv_buffer_.erase(0, recv_offset_);
+    line_scan_ = line_scan_ > recv_offset_ ? line_scan_ - recv_offset_ : 0;
+    recv_offset_ = 0;
+  }
+}
+
+// Takes one read's worth of bytes from the network into the receive buffer.
+void TCustomLineSocket::ReadFromNetwork() {
+  std::size_t room = kReadChunk;
+  if (line_mode_ && LineLimit > 0) {
+    // Never more than one byte past the limit of the unfinished line, so that which bytes
+    // the drop rule takes does not depend on how the network split them.
+    const std::size_t limit = static_cast<std::size_t>(LineLimit) + 1;
+    room = std::min(room, Unread() < limit ? limit - Unread() : 1);
+  }
+  const std::size_t old_size = recv_buffer_.size();
+  recv_buffer_.resize(old_size + room);
+  ssize_t n;
+  do {
+    n = recv(fd_, recv_buffer_.data() + old_size, room, 0);
+  } while (n < 0 && errno == EINTR);
+  recv_buffer_.resize(old_size + std::max<ssize_t>(n, 0));
+  if (n == 0) {
+    peer_closed_ = true;
+  } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+    peer_closed_ = true;
+    peer_error_ = static_cast<std::uint16_t>(errno);
+  }
+  if (peer_closed_) UpdateWatch();
+}
+
+// Raises OnDataAvailable for what the receive buffer holds: once per line in line mode, once
+// per round otherwise (a posted notice brings the next round while bytes remain).
+void TCustomLineSocket::Deliver(Delivery origin) {
+  while (fd_ >= 0 && !redeliver_pending_ && !input_paused_ && HasDeliverable()) {
+    const std::uint64_t taken_before = received_count_;
+    const bool line_mode_before = line_mode_;
+    if (!RaiseDataAvailable(origin)) {
+      if (fd_ >= 0 && HasDeliverable()) PostRedeliver(false);
+      break;
+    }
+    if (fd_ < 0 || line_mode_ != line_mode_before) continue;
+    if (received_count_ == taken_before) {
+      // The owner took nothing: wait until it receives, instead of offering the same bytes
+      // again and again.
+      input_paused_ = true;
+      UpdateWatch();
+      break;
+    }
+    if (!line_mode_ && Unread() > 0) {
+      PostRedeliver(false);
+      break;
+    }
+  }
+  if (fd_ < 0 || redeliver_pending_) return;
+  if (line_mode_ && !peer_closed_) DropOverlongLine();
+  if (peer_closed_ && (input_paused_ || !HasDeliverable())) EndOfInput();
+}
+
+// Raises the event; returns false when an exception ended the processing of network bytes.
+// After a line-mode switch the exception goes on to the window procedure, which aborts.
+bool TCustomLineSocket::RaiseDataAvailable(Delivery origin) {
+  if (origin == Delivery::kAfterModeSwitch) {
+    DoDataAvailable(0);
+    return true;
+  }
+  try {
+    DoDataAvailable(0);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The drop rule: with no complete line buffered, more than LineLimit bytes are thrown away.
+void TCustomLineSocket::DropOverlongLine() {
+  if (LineLimit <= 0 || Unread() <= static_cast<std::size_t>(LineLimit)) return;
+  if (AvailableLineLength() > 0) return;
+  recv_buffer_.clear();
+  recv_offset_ = 0;
+  line_scan_ = 0;
+}
+
+void TCustomLineSocket::PostRedeliver(bool after_mode_switch) {
+  redeliver_after_switch_ = redeliver_after_switch_ || after_mode_switch;
+  if (redeliver_pending_) return;
+  redeliver_pending_ = true;
+  PostMessage(WM_SOCKET_REDELIVER);
+}
+
+// Called when the owner receives: delivery that stopped because it took nothing goes on.
+void TCustomLineSocket::ResumeInput() {
+  if (!input_paused_ || fd_ < 0) return;
+  input_paused_ = false;
+  UpdateWatch();
+  if (HasDeliverable()) PostRedeliver(false);
+}
+
+// The peer has closed (or the connection failed) and everything received has been offered.
+void TCustomLineSocket::EndOfInput() {
+  // What the owner is still sending goes out first (a peer that only shut down its sending
+  // side still reads the answer); then the session ends.
+  if (peer_error_ == 0 && (BufferedByteCount() > 0 || data_sent_pending_)) {
+    close_when_sent_ = true;
+    return;
+  }
+  CloseSession(true, peer_error_);
+}
+
+std::string TCustomLineSocket::ReceiveStr() {
+  if (fd_ < 0) return {};
+  std::string text;
+  if (line_mode_) {
+    const std::size_t len = AvailableLineLength();
+    text.assign(recv_buffer_, recv_offset_, len);
+    Consume(len);
+  } else {
+    text.assign(recv_buffer_, recv_offset_, Unread());
+    Consume(text.size());
+    if (!peer_closed_) {
+      const std::size_t old_size = text.size();
+      text.resize(old_size + kReadChunk);
+      text.resize(old_size + ReceiveFromKernel(text.data() + old_size, kReadChunk));
+    }
+  }
+  ResumeInput();
+  return text;
+}
+
+int TCustomLineSocket::Receive(void* buffer, int len) {
+  if (fd_ < 0) return -1;
+  if (!buffer || len <= 0) return 0;
+  const std::size_t wanted = static_cast<std::size_t>(len);
+  const std::size_t available = line_mode_ ? AvailableLineLength() : Unread();
+  std::size_t count = std::min(wanted, available);
+  std::memcpy(buffer, recv_buffer_.data() + recv_offset_, count);
+  Consume(count);
+  if (!line_mode_ && count < wanted && !peer_closed_) {
+    count += ReceiveFromKernel(static_cast<char*>(buffer) + count, wanted - count);
+  }
+  ResumeInput();
+  return static_cast<int>(count);
+}
+
+// Reads what the kernel holds straight into the owner's buffer (line mode off, nothing left
+// in the receive buffer). The end of the connection found here is handled from a notice.
+std::size_t TCustomLineSocket::ReceiveFromKernel(char* buffer, std::size_t len) {
+  ssize_t n;
+  do {
+    n = recv(fd_, buffer, len, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    received_count_ += static_cast<std::size_t>(n);
+    return static_cast<std::size_t>(n);
+  }
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    peer_closed_ = true;
+    if (n < 0) peer_error_ = static_cast<std::uint16_t>(errno);
+    UpdateWatch();
+    PostRedeliver(false);
+  }
+  return 0;
+}
+
+// ---- Sending ----
+
+int TCustomLineSocket::Send(const void* data, int len) {
+  if (fd_ < 0 || state_ != wsConnected || write_shut_ || len < 0) return -1;
+  PutDataInSendBuffer(data, len);
+  // While the kernel is full the queue goes out when the socket becomes writable.
+  if (!want_write_ && !WriteQueue()) {
+    // The connection is broken: nothing more can be sent, and the session ends from a
+    // later message, never inside this call.
+    const auto error = static_cast<std::uintptr_t>(errno);
+    send_queue_.clear();
+    send_offset_ = 0;
+    write_shut_ = true;
+    PostMessage(WM_SOCKET_CLOSE_DELAYED, error);
+    return -1;
+  }
+  return len;
+}
+
+void TCustomLineSocket::PutDataInSendBuffer(const void* data, int len) {
+  if (!data || len <= 0) return;
+  if (send_offset_ >= kCompactAt && send_offset_ * 2 >= send_queue_.size()) {
+    send_queue_.erase(0, send_offset_);
+    send_offset_ = 0;
+  }
+  send_queue_.append(static_cast<const char*>(data), static_cast<std::size_t>(len));
+}
+
+// Writes as much of the queue as the kernel takes. Returns false when the connection is
+// broken (errno tells why).
+bool TCustomLineSocket::WriteQueue() {
+  while (send_offset_ < send_queue_.size()) {
+    const ssize_t n = send(fd_, send_queue_.data() + send_offset_,
+                           send_queue_.size() - send_offset_, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      send_offset_ += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      want_write_ = true;
+      UpdateWatch();
+      return true;
+    } else {
+      return false;
+    }
+  }
+  NoteQueueEmpty();
+  return true;
+}
+
+void TCustomLineSocket::NoteQueueEmpty() {
+  send_queue_.clear();
+  send_offset_ = 0;
+  want_write_ = false;
+  UpdateWatch();
+  if (shutdown_pending_how_ >= 0) shutdown(fd_, std::exchange(shutdown_pending_how_, -1));
+  if (!data_sent_pending_) {
+    data_sent_pending_ = true;
+    PostMessage(WM_SOCKET_DATA_SENT);
+  }
+}
+
+void TCustomLineSocket::HandleDataSent() {
+  if (!data_sent_pending_) return;
+  data_sent_pending_ = false;
+  // Bytes queued since then raise the event again when they are out.
+  if (fd_ < 0 || BufferedByteCount() > 0) return;
+  DoDataSent(0);
+  if (fd_ >= 0 && close_when_sent_ && BufferedByteCount() == 0 && !data_sent_pending_) {
+    CloseSession(true, 0);
+  }
+}
+
+// ---- Ending ----
+
+void TCustomLineSocket::ShutDown(int how) {
+  if (fd_ < 0) return;
+  if (how == SHUT_RD) {
+    shutdown(fd_, SHUT_RD);
+    return;
+  }
+  write_shut_ = true;
+  if (BufferedByteCount() > 0) {
+    shutdown_pending_how_ = how;
+  } else {
+    shutdown(fd_, how);
+  }
+}
+
+void TCustomLineSocket::Close() {
+  if (fd_ >= 0) CloseSession(true, 0);
+}
+
+void TCustomLineSocket::CloseDelayed() {
+  PostMessage(WM_SOCKET_CLOSE_DELAYED);
+}
+
+void TCustomLineSocket::Abort() {
+  if (fd_ >= 0) CloseSession(false, ECONNABORTED);
+}
+
+// Closes the descriptor, then raises OnChangeState (wsClosed) and OnSessionClosed, once per
+// session, even when the first handler throws.
+void TCustomLineSocket::CloseSession(bool graceful, std::uint16_t error) {
+  if (fd_ >= 0) ReleaseDescriptor(graceful);
+  if (session_closed_) return;
+  session_closed_ = true;
+  std::exception_ptr failure;
+  try {
+    ChangeState(wsClosed);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  DoSessionClosed(error);
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Gives up the descriptor without any event. Graceful: sending is shut down first and a
+// linger time-out is honoured by the loop's closer; otherwise lingering is turned off.
+void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
+  const int fd = std::exchange(fd_, -1);
+  Loop().Unwatch(fd);
+  ResetConnectionState();
+  if (graceful) {
+    shutdown(fd, SHUT_WR);
+    if (linger_seconds_ > 0) {
+      Loop().Closer().Add(fd, std::chrono::seconds(linger_seconds_));
+      return;
+    }
+  } else {
+    SetLinger(fd, false, 0);
+  }
+  DiscardArrivedBytes(fd);
+  close(fd);
+}
+
+void TCustomLineSocket::ResetConnectionState() {
+  watched_events_ = 0;
+  recv_buffer_.clear();
+  recv_offset_ = 0;
+  line_scan_ = 0;
+  peer_closed_ = false;
+  peer_error_ = 0;
+  input_paused_ = false;
+  redeliver_pending_ = false;
+  redeliver_after_switch_ = false;
+  send_queue_.clear();
+  send_offset_ = 0;
+  want_write_ = false;
+  write_shut_ = false;
+  shutdown_pending_how_ = -1;
+  data_sent_pending_ = false;
+  close_when_sent_ = false;
+}
+
+// ---- Events and messages ----
+
+void TCustomLineSocket::UpdateWatch() {
+  if (fd_ < 0) return;
+  std::uint32_t events = 0;
+  if (!peer_closed_ && !input_paused_) events |= EPOLLIN;
+  if (want_write_) events |= EPOLLOUT;
+  if (events == watched_events_) return;
+  watched_events_ = events;
+  Loop().ModifyWatch(fd_, events);
+}
+
+void TCustomLineSocket::HandleIo(std::uint32_t events) {
+  try {
+    if ((events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && want_write_ && !WriteQueue()) {
+      CloseSession(false, static_cast<std::uint16_t>(errno));
+      return;
+    }
+    if (fd_ < 0 || !(events & (EPOLLIN | EPOLLERR | EPOLLHUP))) return;
+    const bool hung_up = events & (EPOLLERR | EPOLLHUP);
+    if (peer_closed_) {
+      // Reading is over; a connection gone in both directions with nothing left to do ends.
+      if (hung_up && !want_write_ && !data_sent_pending_ && !redeliver_pending_) {
+        CloseSession(true, peer_error_ ? peer_error_ : SocketError(fd_));
+      }
+      return;
+    }
+    if (input_paused_) {
+      if (hung_up) {
+        peer_closed_ = true;
+        peer_error_ = SocketError(fd_);
+        EndOfInput();
+      }
+      return;
+    }
+    // A pending notice delivers older bytes first; it is handled in this same round.
+    if (redeliver_pending_) return;
+    ReadFromNetwork();
+    Deliver(Delivery::kNetwork);
+  } catch (...) {
+    AbortAfterException();
+  }
+}
+
+void TCustomLineSocket::DeliverMessage(const Message& msg) {
+  try {
+    HandleMessage(msg);
+  } catch (...) {
+    AbortAfterException();
+  }
+}
+
+void TCustomLineSocket::AbortAfterException() {
+  try {
+    Abort();
+  } catch (...) {
+    // A handler of the closing events threw as well; the connection is closed all the same.
+  }
+}
+
+void TCustomLineSocket::HandleMessage(const Message& msg) {
+  switch (msg.Msg) {
+    case WM_SOCKET_CLOSE_DELAYED:
+      if (fd_ >= 0) CloseSession(true, static_cast<std::uint16_t>(msg.WParam));
+      break;
+    case WM_SOCKET_REDELIVER:
+      if (redeliver_pending_) {
+        redeliver_pending_ = false;
+        const bool after_switch = std::exchange(redeliver_after_switch_, false);
+        if (fd_ >= 0) Deliver(after_switch ? Delivery::kAfterModeSwitch : Delivery::kNetwork);
+      }
+      break;
+    case WM_SOCKET_DATA_SENT:
+      HandleDataSent();
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomLineSocket::ChangeState(TSocketState new_state) {
+  if (new_state == state_) return;
+  const TSocketState old_state = std::exchange(state_, new_state);
+  DoChangeState(old_state, new_state);
+}
+
+void TCustomLineSocket::DoDataAvailable(std::uint16_t error) {
+  if (OnDataAvailable) OnDataAvailable(*this, error);
+}
+
+void TCustomLineSocket::DoDataSent(std::uint16_t error) {
+  if (OnDataSent) OnDataSent(*this, error);
+}
+
+void TCustomLineSocket::DoSessionClosed(std::uint16_t error) {
+  if (OnSessionClosed) OnSessionClosed(*this, error);
+}
+
+void TCustomLineSocket::DoChangeState(TSocketState old_state, TSocketState new_state) {
+  if (OnChangeState) OnChangeState(*this, old_state, new_state);
+}
+
+}  // namespace platform

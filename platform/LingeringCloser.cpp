@@ -1,0 +1,63 @@
+#include "platform/LingeringCloser.h"
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/SocketCalls.h"
+
+namespace platform {
+
+namespace {
+
+// True when the kernel holds no more unacknowledged data of the socket (or cannot tell).
+bool SendQueueEmpty(int fd) {
+  int queued = 0;
+  return ioctl(fd, SIOCOUTQ, &queued) < 0 || queued == 0;
+}
+
+void CloseNow(int fd) {
+  SetLinger(fd, false, 0);
+  DiscardArrivedBytes(fd);
+  close(fd);
+}
+
+}  // namespace
+
+LingeringCloser::LingeringCloser(MessageLoop& loop) : loop_(loop) {}
+
+LingeringCloser::~LingeringCloser() {
+  loop_.CancelTimer(timer_);
+  for (const Held& held : held_) CloseNow(held.fd);
+}
+
+void LingeringCloser::Add(int fd, std::chrono::milliseconds timeout) {
+  DiscardArrivedBytes(fd);
+  if (SendQueueEmpty(fd)) {
+    CloseNow(fd);
+    return;
+  }
+  held_.push_back({fd, MessageLoop::Clock::now() + timeout});
+  ArmTimer();
+}
+
+void LingeringCloser::ArmTimer() {
+  if (timer_ == 0 && !held_.empty()) timer_ = loop_.AddTimer(kPollInterval, [this] { Poll(); });
+}
+
+// One look at every held descriptor: closes those that are done. O(N) in the number held.
+void LingeringCloser::Poll() {
+  timer_ = 0;
+  const auto now = MessageLoop::Clock::now();
+  std::erase_if(held_, [now](const Held& held) {
+    DiscardArrivedBytes(held.fd);
+    if (!SendQueueEmpty(held.fd) && now < held.deadline) return false;
+    CloseNow(held.fd);
+    return true;
+  });
+  ArmTimer();
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/SocketCalls.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+void SetLinger(int fd, bool on, int seconds) {
+  linger option{1, on && seconds > 0 ? seconds : 0};
+  // Turning lingering off keeps the old time-out; setting it to 0 first leaves {0, 0}.
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+  if (on) return;
+  option.l_onoff = 0;
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+}
+
+void DiscardArrivedBytes(int fd) {
+  // Bounded: a peer that keeps sending must not hold the thread here.
+  constexpr int kMaxReads = 16;
+  char scrap[16384];
+  for (int i = 0; i < kMaxReads; ++i) {
+    const ssize_t n = recv(fd, scrap, sizeof scrap, MSG_DONTWAIT);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    break;  // end of data, nothing more yet, or an error: nothing left to discard
+  }
+}
+
+std::string ErrorText(int error) {
+  char text[256];
+  return strerror_r(error, text, sizeof text);
+}
+
+}  // namespace platform

@@ -1,0 +1,604 @@
+#include "engine/HttpConnection.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ListenSocket.h"
+#include "platform/MemoryStream.h"
+#include "tests/support/RawClient.h"
+#include "tests/support/TempFolder.h"
+
+namespace engine {
+namespace {
+
+using testing_support::RawClient;
+using testing_support::ReadToEnd;
+using testing_support::RunLoopUntil;
+using testing_support::RunLoopUntilIdle;
+using testing_support::TempFolder;
+
+constexpr std::int64_t kJan1st2000Noon = 946730096;  // 2000-01-01 12:34:56 UTC
+constexpr std::string_view kLastModified = "Last-Modified: Sat, 01 Jan 2000 12:34:56 GMT\r\n";
+
+// A connection that lets a test reach the protected operations and count data-sent events.
+class TestConnection : public THttpConnection {
+ public:
+  using THttpConnection::SendDocumentFile;
+  using THttpConnection::THttpConnection;
+  int DataSentEvents = 0;
+
+ protected:
+  void DoDataSent(std::uint16_t error) override {
+    ++DataSentEvents;
+    THttpConnection::DoDataSent(error);
+  }
+};
+
+// What a connection held when it ended.
+struct Snapshot {
+  std::string Method, Path, Params, Version, Document;
+  std::vector<std::string> HeaderLines;
+  std::int32_t ContentLength = 0;
+  std::string HdrContentType, HdrAccept, HdrReferer, HdrAcceptLanguage, HdrAcceptEncoding,
+      HdrUserAgent, HdrHost, HdrConnection;
+  TRequestState RequestState = rsRequestLine;
+  bool HadReplyStream = false;
+};
+
+Snapshot TakeSnapshot(const THttpConnection& c) {
+  return Snapshot{c.Method,
+                  c.Path,
+                  c.Params,
+                  c.Version,
+                  c.Document,
+                  c.HeaderLines,
+                  c.ContentLength,
+                  c.HdrContentType,
+                  c.HdrAccept,
+                  c.HdrReferer,
+                  c.HdrAcceptLanguage,
+                  c.HdrAcceptEncoding,
+                  c.HdrUserAgent,
+                  c.HdrHost,
+                  c.HdrConnection,
+                  c.RequestState,
+                  c.ReplyStream != nullptr};
+}
+
+// A stream over bytes that reports each read, to see the pieces being taken.
+class ObservedStream : public platform::TMemoryStream {
+ public:
+  explicit ObservedStream(std::function<void()> on_read) : on_read_(std::move(on_read)) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    on_read_();
+    return TMemoryStream::Read(buffer, count);
+  }
+
+ private:
+  std::function<void()> on_read_;
+};
+
+std::string DocumentHead(std::string_view version, std::string_view type, std::size_t length) {
+  return std::string(version) + " 200 OK\r\nContent-Type: " + std::string(type) +
+         "\r\nContent-Length: " + std::to_string(length) + "\r\n" + std::string(kLastModified) +
+         "\r\n";
+}
+
+std::string NotFoundAnswer(std::string_view version, std::string_view escaped_path) {
+  const std::string body =
+      "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>"
+      "The requested URL " +
+      std::string(escaped_path) + " was not found on this server.<P></BODY></HTML>\r\n";
+  return std::string(version) + " 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string Bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+// A listening socket on 127.0.0.1 whose clients are test connections serving a temporary
+// document folder; each connection is prepared as the server component prepares it.
+class HttpConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DocDir = root.MakeFolder("docs");
+    WriteDocument("a.txt", "Hello world\n");
+    WriteDocument("index.html", "<p>home</p>");
+    WriteDocument("empty.txt", "");
+    WriteDocument("sub/b.txt", "in sub");
+    WriteDocument("sub/index.html", "sub home");
+    testing_support::SetModificationTime(root.WriteFile("secret.txt", "secret"), kJan1st2000Noon);
+    testing_support::SetModificationTime(root.WriteFile("docs2/x.txt", "beside"), kJan1st2000Noon);
+
+    listener.ClientClass = [this](platform::MessageLoop& l) {
+      return std::make_unique<TestConnection>(l);
+    };
+    listener.OnClientConnect = [this](platform::TListenSocket&, platform::TClientSocket& client,
+                                      std::uint16_t) {
+      auto& connection = static_cast<TestConnection&>(client);
+      connection.SetLineMode(true);
+      connection.LineEnd = "\n";
+      connection.DocDir = DocDir;
+      connection.DefaultDoc = "index.html";
+      connection.OnGetDocument = Recorder("GET");
+      connection.OnHeadDocument = Recorder("HEAD");
+      connection.OnPostDocument = Recorder("POST");
+      Current = &connection;
+      if (Prepare) Prepare(connection);
+    };
+    listener.OnClientDisconnect = [this](platform::TListenSocket&, platform::TClientSocket& client,
+                                         std::uint16_t) {
+      Last = TakeSnapshot(static_cast<THttpConnection&>(client));
+      if (Current == &client) Current = nullptr;
+    };
+    listener.Addr = "127.0.0.1";
+    listener.Port = "0";
+    listener.Listen();
+    ASSERT_EQ(listener.State(), platform::wsListening);
+  }
+
+  std::string WriteDocument(const std::string& name, const std::string& bytes) {
+    const std::string file = root.WriteFile("docs/" + name, bytes);
+    testing_support::SetModificationTime(file, kJan1st2000Noon);
+    return file;
+  }
+
+  // Records the event and hands it to the test's handler, if any.
+  THttpConnection::THttpGetConnEvent Recorder(std::string method) {
+    return [this, method](THttpConnection& sender, THttpGetFlag& flags) {
+      Events.push_back(method + " " + sender.Path);
+      if (OnDocument) OnDocument(static_cast<TestConnection&>(sender), flags);
+    };
+  }
+
+  // Sends a request on a new connection and returns all the server sent, once it has closed.
+  std::string Exchange(std::string_view request) {
+    RawClient client(listener.BoundPort());
+    client.Send(request);
+    const std::string answer = ReadToEnd(loop, client);
+    EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }))
+        << "the connection stayed open";
+    return answer;
+  }
+
+  platform::MessageLoop loop;
+  TempFolder root;
+  std::string DocDir;
+  platform::TListenSocket listener{loop};
+  std::function<void(TestConnection&)> Prepare;
+  std::function<void(TestConnection&, THttpGetFlag&)> OnDocument;
+  std::vector<std::string> Events;
+  TestConnection* Current = nullptr;
+  std::optional<Snapshot> Last;
+};
+
+TEST_F(HttpConnectionTest, AnswersByteExactAndCloses) {
+  const std::string a_head = DocumentHead("HTTP/1.1", "text/plain", 12);
+  struct Case {
+    std::string request;
+    std::string answer;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"GET /a.txt HTTP/1.1\r\n\r\n", a_head + "Hello world\n", {"GET /a.txt"}},
+      {"HEAD /a.txt HTTP/1.1\r\n\r\n", a_head, {"HEAD /a.txt"}},
+      {"get /a.txt http/1.1\n\n", a_head + "Hello world\n", {"GET /a.txt"}},
+      {"GET /a.txt?x=1\r\n\r\n",
+       DocumentHead("HTTP/1.0", "text/plain", 12) + "Hello world\n",
+       {"GET /a.txt"}},
+      {"GET / HTTP/1.1\r\n\r\n",
+       DocumentHead("HTTP/1.1", "text/html", 11) + "<p>home</p>",
+       {"GET /"}},
+      {"GET /sub/ HTTP/1.1\r\n\r\n",
+       DocumentHead("HTTP/1.1", "text/html", 8) + "sub home",
+       {"GET /sub/"}},
+      {"GET /empty.txt HTTP/1.1\r\n\r\n",
+       DocumentHead("HTTP/1.1", "text/plain", 0),
+       {"GET /empty.txt"}},
+      {"GET /missing.txt HTTP/1.1\r\n\r\n",
+       NotFoundAnswer("HTTP/1.1", "/missing.txt"),
+       {"GET /missing.txt"}},
+      {"HEAD /missing.txt HTTP/1.1\r\n\r\n",
+       NotFoundAnswer("HTTP/1.1", "/missing.txt"),
+       {"HEAD /missing.txt"}},
+      {"GET /sub HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/sub"), {"GET /sub"}},
+      {"GET /<a>&\"q\"%41?x=<b> HTTP/1.1\r\n\r\n",
+       NotFoundAnswer("HTTP/1.1", "/&lt;a&gt;&amp;&quot;q&quot;%41"),
+       {"GET /<a>&\"q\"%41"}},
+      // Methods other than GET, HEAD and POST raise no event.
+      {"PUT /a.txt HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/a.txt"), {}},
+      {"OPTIONS * HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "*"), {}},
+      {" /a.txt HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/a.txt"), {}},
+      // No path at all.
+      {"GET\r\n\r\n", NotFoundAnswer("HTTP/1.0", ""), {}},
+      {"\r\n\r\n", NotFoundAnswer("HTTP/1.0", ""), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    Events.clear();
+    EXPECT_EQ(Exchange(c.request), c.answer);
+    EXPECT_EQ(Events, c.events);
+  }
+}
+
+TEST_F(HttpConnectionTest, ParsesTheRequestLine) {
+  struct Case {
+    std::string line, method, path, params, version;
+  } cases[] = {
+      {"GET /a/b.htm?x=1&y=2 HTTP/1.1", "GET", "/a/b.htm", "x=1&y=2", "HTTP/1.1"},
+      {"get  /", "GET", "/", "", "HTTP/1.0"},
+      {"GET /x.htm?a=1", "GET", "/x.htm", "a=1", "HTTP/1.0"},
+      {"Post   /p?a?b   http/1.1   trailing words", "POST", "/p", "a?b", "HTTP/1.1"},
+      {"GET / HTTP/1.1\r", "GET", "/", "", "HTTP/1.1"},  // two CRs: one stays, then trimmed
+      {"GET\t/x HTTP/1.1", "GET\t/X", "HTTP/1.1", "", "HTTP/1.0"},  // a TAB separates nothing
+      {" /x HTTP/1.1", "", "/x", "", "HTTP/1.1"},
+      {"", "", "", "", "HTTP/1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Last.reset();
+    Exchange(c.line + "\r\n\r\n");
+    ASSERT_TRUE(Last);
+    EXPECT_EQ(Last->Method, c.method);
+    EXPECT_EQ(Last->Path, c.path);
+    EXPECT_EQ(Last->Params, c.params);
+    EXPECT_EQ(Last->Version, c.version);
+  }
+}
+
+TEST_F(HttpConnectionTest, BuildsTheDocumentNameFromDocDirPathAndDefaultDoc) {
+  struct Case {
+    std::string path, document;
+  } cases[] = {
+      {"/", "/index.html"},         {"/sub/", "/sub/index.html"}, {"/a%20b.txt", "/a b.txt"},
+      {"/x%2Fy", "/x/y"},  // an escaped slash is a separator once decoded
+      {"/%41.txt?q=%42", "/A.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Last.reset();
+    Exchange("GET " + c.path + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(Last);
+    EXPECT_EQ(Last->Document, DocDir + c.document);
+  }
+}
+
+TEST_F(HttpConnectionTest, RecognisesHeaders) {
+  using Field = std::string Snapshot::*;
+  struct Case {
+    std::vector<std::string> lines;
+    Field field;  // null: no field takes the value
+    std::string value;
+  } cases[] = {
+      {{"content-type: text/plain"}, &Snapshot::HdrContentType, "text/plain"},
+      {{"ACCEPT: */*"}, &Snapshot::HdrAccept, "*/*"},
+      {{"Referer: http://x/"}, &Snapshot::HdrReferer, "http://x/"},
+      {{"accept-language: de"}, &Snapshot::HdrAcceptLanguage, "de"},
+      {{"Accept-Encoding: gzip"}, &Snapshot::HdrAcceptEncoding, "gzip"},
+      {{"User-Agent: curl/8"}, &Snapshot::HdrUserAgent, "curl/8"},
+      {{"Host: example"}, &Snapshot::HdrHost, "example"},
+      {{"connection: close"}, &Snapshot::HdrConnection, "close"},
+      {{"Host:     many blanks"}, &Snapshot::HdrHost, "many blanks"},
+      {{"Host:\ttab kept"}, &Snapshot::HdrHost, "\ttab kept"},
+      {{"Host: trailing blank "}, &Snapshot::HdrHost, "trailing blank "},
+      {{"Host:"}, &Snapshot::HdrHost, ""},
+      {{"Host: first", "Host: last"}, &Snapshot::HdrHost, "last"},
+      {{"Host: x\r"}, &Snapshot::HdrHost, "x\r"},  // sent with two CRs: one stays
+      {{"Host : x"}, nullptr, ""},
+      {{"Accept-Charset: utf-8"}, nullptr, ""},
+      {{"no colon here"}, nullptr, ""},
+      {{"\r"}, nullptr, ""},  // a line of one CR is not the empty line
+  };
+  const Field all[] = {&Snapshot::HdrContentType,    &Snapshot::HdrAccept,
+                       &Snapshot::HdrReferer,        &Snapshot::HdrAcceptLanguage,
+                       &Snapshot::HdrAcceptEncoding, &Snapshot::HdrUserAgent,
+                       &Snapshot::HdrHost,           &Snapshot::HdrConnection};
+  for (const Case& c : cases) {
+    std::string request = "GET /missing HTTP/1.1\r\n";
+    for (const std::string& line : c.lines) request += line + "\r\n";
+    SCOPED_TRACE(request);
+    Last.reset();
+    Exchange(request + "\r\n");
+    ASSERT_TRUE(Last);
+    EXPECT_EQ(Last->HeaderLines, c.lines);
+    for (Field field : all) {
+      EXPECT_EQ((*Last).*field, field == c.field ? c.value : "");
+    }
+  }
+}
+
+TEST_F(HttpConnectionTest, ConvertsContentLength) {
+  struct Case {
+    std::vector<std::string> values;
+    std::int32_t length;
+  } cases[] = {
+      {{"12"}, 12},         {{"  12"}, 12}, {{"-5"}, -5},       {{"+7"}, 7},
+      {{"$1F"}, 31},        {{"0x1f"}, 31}, {{"X1F"}, 31},      {{"2147483647"}, 2147483647},
+      {{"12abc"}, 0},       {{"12 "}, 0},   {{""}, 0},          {{"2147483648"}, 0},
+      {{"99999999999"}, 0}, {{"1.5"}, 0},   {{"5", "oops"}, 5}, {{"5", "6"}, 6},
+  };
+  for (const Case& c : cases) {
+    std::string request = "GET /missing HTTP/1.1\r\n";
+    for (const std::string& value : c.values) request += "CONTENT-LENGTH: " + value + "\r\n";
+    SCOPED_TRACE(request);
+    Last.reset();
+    Exchange(request + "\r\n");
+    ASSERT_TRUE(Last);
+    EXPECT_EQ(Last->ContentLength, c.length);
+  }
+}
+
+TEST_F(HttpConnectionTest, SendsDocumentsInPiecesAcrossTheBufferBoundary) {
+  for (std::size_t size : {1u, 1459u, 1460u, 1461u, 2920u, 2921u, 100000u}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = Bytes(size);
+    WriteDocument("piece.bin", bytes);
+    const std::string head = DocumentHead("HTTP/1.1", "application/binary", size);
+    EXPECT_EQ(Exchange("GET /piece.bin HTTP/1.1\r\n\r\n"), head + bytes);
+    EXPECT_EQ(Exchange("HEAD /piece.bin HTTP/1.1\r\n\r\n"), head);
+  }
+}
+
+TEST_F(HttpConnectionTest, SendsOnePieceAtATimeAndOneReadFindsTheEnd) {
+  for (std::size_t size : {0u, 1u, 1460u, 1461u, 2921u}) {
+    SCOPED_TRACE(size);
+    int reads = 0;
+    std::vector<std::size_t> queued_at_read;
+    OnDocument = [&](TestConnection& c, THttpGetFlag& flags) {
+      auto stream = std::make_unique<ObservedStream>([&reads, &queued_at_read, &c] {
+        ++reads;
+        queued_at_read.push_back(c.BufferedByteCount());
+      });
+      stream->Append(Bytes(size));
+      stream->Rewind();
+      c.ReplyStream = std::move(stream);
+      flags = hgSendStream;
+    };
+    EXPECT_EQ(Exchange("GET /any HTTP/1.1\r\n\r\n"), Bytes(size));
+    EXPECT_EQ(reads, static_cast<int>((size + 1459) / 1460) + 1);
+    // Each piece is read only once the one before has left the send queue.
+    EXPECT_EQ(queued_at_read, std::vector<std::size_t>(reads, 0));
+    ASSERT_TRUE(Last);
+    EXPECT_FALSE(Last->HadReplyStream);  // freed at its end
+  }
+}
+
+TEST_F(HttpConnectionTest, AnswersPathsLeadingOutOfTheFolderAsNotFound) {
+  struct Case {
+    std::string path;
+    bool found;
+  } cases[] = {
+      {"/sub/b.txt", true},
+      {"/sub/../a.txt", true},
+      {"/sub%2Fb.txt", true},
+      {"//a.txt", true},
+      {"/../secret.txt", false},
+      {"/%2e%2e/secret.txt", false},
+      {"/%2E%2E%2Fsecret.txt", false},
+      {"/sub/../../secret.txt", false},
+      {"/..%2Fsecret.txt", false},
+      {"/../docs2/x.txt", false},
+      {"/a.txt%00.html", false},
+      {"/a.txt%00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string answer = Exchange("GET " + c.path + " HTTP/1.1\r\n\r\n");
+    if (c.found) {
+      EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+    } else {
+      EXPECT_EQ(answer, NotFoundAnswer("HTTP/1.1", c.path));
+    }
+  }
+}
+
+TEST_F(HttpConnectionTest, AnswersAFileThatCannotBeOpenedAsNotFound) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
+  chmod(WriteDocument("locked.txt", "x").c_str(), 0);
+  EXPECT_EQ(Exchange("HEAD /locked.txt HTTP/1.1\r\n\r\n"),
+            NotFoundAnswer("HTTP/1.1", "/locked.txt"));
+  EXPECT_EQ(Exchange("GET /locked.txt HTTP/1.1\r\n\r\n"),
+            NotFoundAnswer("HTTP/1.1", "/locked.txt"));
+}
+
+TEST_F(HttpConnectionTest, AnswersAFileGoneBeforeSendingAsNotFound) {
+  OnDocument = [&](TestConnection& c, THttpGetFlag& flags) {
+    flags = hgWillSendMySelf;
+    c.Document = DocDir + "/vanished.txt";  // as if removed after the presence test
+    c.SendDocumentFile(true);
+  };
+  EXPECT_EQ(Exchange("GET /a.txt HTTP/1.1\r\n\r\n"), NotFoundAnswer("HTTP/1.1", "/a.txt"));
+}
+
+TEST_F(HttpConnectionTest, GivesDocumentsOfThreeGibibytesTheirWholeLength) {
+  const std::string file = WriteDocument("disk.img", "");
+  ASSERT_EQ(truncate(file.c_str(), std::int64_t{3} << 30), 0);  // sparse
+  testing_support::SetModificationTime(file, kJan1st2000Noon);
+  EXPECT_EQ(Exchange("HEAD /disk.img HTTP/1.1\r\n\r\n"),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/binary\r\n"
+            "Content-Length: 3221225472\r\n" +
+                std::string(kLastModified) + "\r\n");
+}
+
+TEST_F(HttpConnectionTest, KeepsTheConnectionAfterAStreamedAnswerOnlyForKeepAlive) {
+  struct Case {
+    std::string request;
+    bool stays_open;
+  } cases[] = {
+      {"GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n", true},
+      {"HEAD /a.txt HTTP/1.1\r\nConnection: keep-alive\r\n\r\n", true},
+      {"GET /empty.txt HTTP/1.1\r\nconnection: KEEP-ALIVE\r\n\r\n", true},
+      {"GET /a.txt HTTP/1.1\r\n\r\n", false},
+      {"GET /a.txt HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+      {"GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive \r\n\r\n", false},
+      {"GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive, TE\r\n\r\n", false},
+      // The not-found answer closes whatever the header says.
+      {"GET /missing HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    RawClient client(listener.BoundPort());
+    client.Send(c.request);
+    // The client sees the end of the data at once either way.
+    ReadToEnd(loop, client);
+    if (!c.stays_open) {
+      EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
+      continue;
+    }
+    RunLoopUntilIdle(loop);
+    ASSERT_EQ(listener.ClientCount(), 1);
+    EXPECT_EQ(Current->RequestState, rsRequestLine);
+    client.Close();
+    EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
+  }
+}
+
+TEST_F(HttpConnectionTest, DiscardsASecondRequestSentBeforeTheFirstAnswerEnds) {
+  const std::string big = Bytes(50000);
+  WriteDocument("big.bin", big);
+  RawClient client(listener.BoundPort());
+  client.Send(
+      "GET /big.bin HTTP/1.1\r\nConnection: keep-alive\r\n\r\n"
+      "GET /a.txt HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(ReadToEnd(loop, client),
+            DocumentHead("HTTP/1.1", "application/binary", big.size()) + big);
+  RunLoopUntilIdle(loop);
+  EXPECT_EQ(Events, std::vector<std::string>{"GET /big.bin"});
+  ASSERT_EQ(listener.ClientCount(), 1);
+  EXPECT_EQ(Current->RequestState, rsRequestLine);
+  EXPECT_TRUE(Current->HeaderLines == std::vector<std::string>{"Connection: keep-alive"});
+}
+
+TEST_F(HttpConnectionTest, SendsTheApplicationsStreamFromItsPosition) {
+  OnDocument = [](TestConnection& c, THttpGetFlag& flags) {
+    auto stream = std::make_unique<platform::TMemoryStream>();
+    stream->Append("skipped|HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+    stream->Seek(8, platform::soBeginning);
+    c.ReplyStream = std::move(stream);
+    flags = hgSendStream;
+  };
+  EXPECT_EQ(Exchange("GET /time.htm HTTP/1.1\r\n\r\n"),
+            "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+  EXPECT_EQ(Exchange("HEAD /time.htm HTTP/1.1\r\n\r\n"),
+            "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+}
+
+TEST_F(HttpConnectionTest, ClosesWithoutAnswerForAStreamThatIsNotThere) {
+  OnDocument = [](TestConnection&, THttpGetFlag& flags) { flags = hgSendStream; };
+  EXPECT_EQ(Exchange("GET /a.txt HTTP/1.1\r\n\r\n"), "");
+}
+
+TEST_F(HttpConnectionTest, ClosesWithoutAnswerWhenGetOrHeadAcceptsData) {
+  OnDocument = [](TestConnection&, THttpGetFlag& flags) { flags = hgAcceptData; };
+  EXPECT_EQ(Exchange("GET /a.txt HTTP/1.1\r\n\r\n"), "");
+  EXPECT_EQ(Exchange("HEAD /a.txt HTTP/1.1\r\n\r\n"), "");
+}
+
+TEST_F(HttpConnectionTest, LeavesTheAnswerToTheApplicationThatSendsItLater) {
+  OnDocument = [](TestConnection&, THttpGetFlag& flags) { flags = hgWillSendMySelf; };
+  RawClient client(listener.BoundPort());
+  client.Send("GET /a.txt HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
+  RunLoopUntilIdle(loop);
+  client.Poll();
+  EXPECT_EQ(client.Received(), "");
+  ASSERT_EQ(listener.ClientCount(), 1);
+  EXPECT_EQ(Current->RequestState, rsRequestBody);
+
+  auto stream = std::make_unique<platform::TMemoryStream>();
+  stream->Append("HTTP/1.1 200 OK\r\n\r\nlater");
+  stream->Rewind();
+  Current->ReplyStream = std::move(stream);
+  Current->ReplyWithStream();
+  EXPECT_EQ(ReadToEnd(loop, client), "HTTP/1.1 200 OK\r\n\r\nlater");
+  EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
+}
+
+TEST_F(HttpConnectionTest, RefusesAPostByDefaultAndDiscardsItsBody) {
+  EXPECT_EQ(Exchange("POST /form HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde"),
+            NotFoundAnswer("HTTP/1.1", "/form"));
+  EXPECT_EQ(Events, std::vector<std::string>{"POST /form"});
+}
+
+TEST_F(HttpConnectionTest, LeavesAPostWithAnotherFlagWaiting) {
+  OnDocument = [](TestConnection&, THttpGetFlag& flags) { flags = hgSendDoc; };
+  RawClient client(listener.BoundPort());
+  client.Send("POST /a.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
+  RunLoopUntilIdle(loop);
+  client.Poll();
+  EXPECT_EQ(client.Received(), "");
+  ASSERT_EQ(listener.ClientCount(), 1);
+  EXPECT_EQ(Current->RequestState, rsRequestBody);
+}
+
+// An application that takes posted data the way the form recorder does.
+class PostedDataTest : public HttpConnectionTest {
+ protected:
+  void SetUp() override {
+    HttpConnectionTest::SetUp();
+    OnDocument = [](TestConnection& c, THttpGetFlag& flags) {
+      flags = hgAcceptData;
+      c.SetLineMode(false);
+    };
+    Prepare = [this](TestConnection& connection) {
+      connection.OnPostedData = [this](platform::TCustomLineSocket& sender, std::uint16_t) {
+        auto& c = static_cast<THttpConnection&>(sender);
+        char buffer[64];
+        const int n = c.Receive(buffer, sizeof buffer);
+        if (n > 0) Posted.append(buffer, static_cast<std::size_t>(n));
+        ++Arrivals;
+        if (static_cast<std::int32_t>(Posted.size()) < c.ContentLength) return;
+        auto stream = std::make_unique<platform::TMemoryStream>();
+        stream->Append("HTTP/1.1 200 OK\r\n\r\ngot " + Posted);
+        stream->Rewind();
+        c.ReplyStream = std::move(stream);
+        c.ReplyWithStream();
+      };
+    };
+  }
+  std::string Posted;
+  int Arrivals = 0;
+};
+
+TEST_F(PostedDataTest, ReceivesBytesThatCameInTheSamePacketAsTheHeader) {
+  EXPECT_EQ(Exchange("POST /form HTTP/1.1\r\nContent-Length: 11\r\n\r\nhello\nworld"),
+            "HTTP/1.1 200 OK\r\n\r\ngot hello\nworld");
+  EXPECT_EQ(Posted, "hello\nworld");
+}
+
+TEST_F(PostedDataTest, ReceivesBytesThatArriveLater) {
+  RawClient client(listener.BoundPort());
+  client.Send("POST /form HTTP/1.1\r\nContent-Length: 6\r\n\r\n");
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
+  RunLoopUntilIdle(loop);
+  client.Send("abc");
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return Posted == "abc"; }));
+  client.Send("def");
+  EXPECT_EQ(ReadToEnd(loop, client), "HTTP/1.1 200 OK\r\n\r\ngot abcdef");
+  EXPECT_GE(Arrivals, 2);
+}
+
+TEST_F(PostedDataTest, WithoutAHandlerThePostedBytesAreDiscarded) {
+  Prepare = nullptr;
+  RawClient client(listener.BoundPort());
+  client.Send("POST /form HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
+  RunLoopUntilIdle(loop);
+  ASSERT_EQ(listener.ClientCount(), 1);
+  EXPECT_TRUE(Current->PostedDataAccepted);
+  EXPECT_EQ(Current->ReceivedLine, "abc");  // taken and thrown away
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,511 @@
+#include "platform/LineSocket.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SocketTestSupport.h"
+#include "platform/LingeringCloser.h"
+
+namespace platform {
+namespace {
+
+using namespace platform::testing;
+
+constexpr unsigned WM_OWN = WM_USER + 40;
+
+// A socket with a window procedure of its own, as an application's connection has.
+class OwnMessageSocket : public TCustomLineSocket {
+ public:
+  using TCustomLineSocket::TCustomLineSocket;
+  std::function<void()> OnOwnMessage;
+  void PostOwn() { PostMessage(WM_OWN); }
+
+ protected:
+  void HandleMessage(const Message& msg) override {
+    if (msg.Msg != WM_OWN) return TCustomLineSocket::HandleMessage(msg);
+    if (OnOwnMessage) OnOwnMessage();
+  }
+};
+
+class LineSocketTest : public ::testing::Test {
+ protected:
+  // Attaches sock to a new connection whose other end is peer. Bytes sent first are in the
+  // kernel, in one piece, before the socket reads anything.
+  void Attach(TCustomLineSocket& sock, std::string_view sent_first = {}) {
+    peer = std::make_unique<Peer>(listener.Port());
+    if (!sent_first.empty()) peer->Send(sent_first);
+    sock.Dup(listener.Accept().Release());
+  }
+
+  // Runs the loop until the peer has read want bytes (or the stream ended).
+  bool PeerReads(std::size_t want) {
+    return RunUntil(loop, [&] {
+      peer->ReadAvailable();
+      return peer->Received().size() >= want || peer->Ended();
+    });
+  }
+  bool PeerSeesEnd() {
+    return RunUntil(loop, [&] {
+      peer->ReadAvailable();
+      return peer->Ended();
+    });
+  }
+
+  // Sends until the kernel takes no more, so that bytes stay in the queue; returns the count.
+  static std::size_t FillSendQueue(TCustomLineSocket& sock) {
+    std::size_t total = 0;
+    while (sock.BufferedByteCount() == 0) {
+      total += static_cast<std::size_t>(sock.SendStr(Pattern(65536, total)));
+    }
+    return total;
+  }
+
+  MessageLoop loop;
+  PlainListener listener;
+  std::unique_ptr<Peer> peer;
+};
+
+TEST_F(LineSocketTest, LineModeRaisesOneEventPerLineWithItsLineEnd) {
+  struct Case {
+    std::string line_end;
+    std::vector<std::string> pieces;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"\n", {"GET / HTTP/1.0\r\nHost: a\r\n\r\n"}, {"GET / HTTP/1.0\r\n", "Host: a\r\n", "\r\n"}},
+      {"\n", {"par", "tial\nrest", "\n"}, {"partial\n", "rest\n"}},
+      {"\r\n", {"a\nb\r", "\nc\r\n"}, {"a\nb\r\n", "c\r\n"}},
+      {"<END>", {"one<E", "ND>two<", "END>"}, {"one<END>", "two<END>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pieces.front());
+    TCustomLineSocket sock(loop);
+    sock.SetLineMode(true);
+    sock.LineEnd = c.line_end;
+    std::vector<std::string> lines;
+    sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+      lines.push_back(s.ReceiveStr());
+    };
+    Attach(sock);
+    for (const std::string& piece : c.pieces) {
+      peer->Send(piece);
+      RunIdleRounds(loop, 3);
+    }
+    ASSERT_TRUE(RunUntil(loop, [&] { return lines.size() >= c.lines.size(); }));
+    RunIdleRounds(loop);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(LineSocketTest, PeerCloseDeliversAPartialLineBeforeTheSessionCloses) {
+  TCustomLineSocket sock(loop);
+  sock.SetLineMode(true);
+  sock.LineEnd = "\n";
+  std::vector<std::string> events;
+  sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+    events.push_back("line:" + s.ReceiveStr());
+  };
+  sock.OnSessionClosed = [&](TCustomLineSocket& s, std::uint16_t error) {
+    events.push_back("closed:" + std::to_string(error) + ":" + std::to_string(s.State()));
+  };
+  Attach(sock, "one\ntwo");
+  peer->ShutdownWrite();
+  ASSERT_TRUE(RunUntil(loop, [&] { return events.size() >= 3; }));
+  RunIdleRounds(loop);
+  EXPECT_EQ(events, (std::vector<std::string>{"line:one\n", "line:two",
+                                              "closed:0:" + std::to_string(wsClosed)}));
+  EXPECT_TRUE(PeerSeesEnd());
+}
+
+TEST_F(LineSocketTest, LineLimitDropsTheBeginningOfAnOverlongLine) {
+  struct Case {
+    int limit;
+    std::string input;
+    std::vector<std::string> lines;
+  };
+  const std::string x(70000, 'x');
+  const Case cases[] = {
+      // The first LineLimit + 1 bytes of an unfinished line go; the rest is a line of its own.
+      {10, "short\n0123456789ABCDEF\nnext\n", {"short\n", "BCDEF\n", "next\n"}},
+      {10, "0123456789\n", {"0123456789\n"}},
+      {TCustomLineSocket::kDefaultLineLimit, x + "\n", {std::string(70000 - 65537, 'x') + "\n"}},
+      {TCustomLineSocket::kDefaultLineLimit,
+       x.substr(0, 65536) + "\nok\n",
+       {x.substr(0, 65536) + "\n", "ok\n"}},
+      {TCustomLineSocket::kDefaultLineLimit,
+       x + x + x + "\n",
+       {std::string(210000 - 3 * 65537, 'x') + "\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.size());
+    TCustomLineSocket sock(loop);
+    sock.SetLineMode(true);
+    sock.LineEnd = "\n";
+    sock.LineLimit = c.limit;
+    std::vector<std::string> lines;
+    sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+      lines.push_back(s.ReceiveStr());
+    };
+    Attach(sock);
+    std::string_view rest = c.input;
+    ASSERT_TRUE(RunUntil(loop, [&] {
+      rest.remove_prefix(peer->TrySend(rest));
+      return rest.empty() && lines.size() >= c.lines.size();
+    }));
+    RunIdleRounds(loop);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(LineSocketTest, ModeSwitchRedeliversBufferedBytesFromANoticeAheadOfNewerData) {
+  struct Case {
+    const char* name;
+    bool switch_inside_event;  // else from a message of the socket's own, later
+    std::string sent_after_switch;
+  };
+  const Case cases[] = {
+      {"switch inside the event, nothing more arrives", true, ""},
+      {"switch from a later message, newer bytes arrive meanwhile", false, "BODY2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnMessageSocket sock(loop);
+    sock.SetLineMode(true);
+    sock.LineEnd = "\n";
+    std::vector<std::string> events;
+    int depth = 0;
+    sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+      EXPECT_EQ(++depth, 1) << "raised from inside another event";
+      const std::string bytes = s.ReceiveStr();
+      events.push_back((s.LineMode() ? "line:" : "data:") + bytes);
+      if (bytes == "POST\n") {
+        if (c.switch_inside_event) {
+          s.SetLineMode(false);
+          events.push_back("switched");
+        } else {
+          sock.PostOwn();
+        }
+      }
+      --depth;
+    };
+    sock.OnOwnMessage = [&] {
+      sock.SetLineMode(false);
+      events.push_back("switched");
+    };
+    Attach(sock, "HEAD\nPOST\nBODY1");
+    ASSERT_TRUE(RunUntil(loop, [&] { return events.size() >= 3; }));
+    if (!c.sent_after_switch.empty()) peer->Send(c.sent_after_switch);
+    std::string body;
+    ASSERT_TRUE(RunUntil(loop, [&] {
+      body.clear();
+      for (const std::string& e : events) {
+        if (e.starts_with("data:")) body += e.substr(5);
+      }
+      return body.size() >= 5 + c.sent_after_switch.size();
+    }));
+    EXPECT_EQ(body, "BODY1" + c.sent_after_switch);
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
+              (std::vector<std::string>{"line:HEAD\n", "line:POST\n", "switched"}));
+    EXPECT_TRUE(events[3].starts_with("data:BODY1"));
+  }
+}
+
+TEST_F(LineSocketTest, LineModeOffRaisesAgainWhileUnreadBytesArePending) {
+  TCustomLineSocket sock(loop);
+  std::vector<std::string> chunks;
+  sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+    char two[2];
+    const int n = s.Receive(two, sizeof two);
+    chunks.emplace_back(two, static_cast<std::size_t>(std::max(n, 0)));
+  };
+  Attach(sock, "abcdefg");
+  ASSERT_TRUE(RunUntil(loop, [&] { return chunks.size() >= 4; }));
+  RunIdleRounds(loop);
+  EXPECT_EQ(chunks, (std::vector<std::string>{"ab", "cd", "ef", "g"}));
+}
+
+TEST_F(LineSocketTest, AnOwnerThatTakesNothingIsNotAskedAgainUntilItReceives) {
+  TCustomLineSocket sock(loop);
+  sock.SetLineMode(true);
+  sock.LineEnd = "\n";
+  int events = 0;
+  sock.OnDataAvailable = [&](TCustomLineSocket&, std::uint16_t) { ++events; };
+  Attach(sock, "a\nb\n");
+  ASSERT_TRUE(RunUntil(loop, [&] { return events == 1; }));
+  RunIdleRounds(loop, 50);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(sock.ReceiveStr(), "a\n");
+  ASSERT_TRUE(RunUntil(loop, [&] { return events == 2; }));
+  EXPECT_EQ(sock.ReceiveStr(), "b\n");
+  RunIdleRounds(loop);
+  EXPECT_EQ(events, 2);
+}
+
+TEST_F(LineSocketTest, DataSentComesFromALaterMessageNeverFromInsideSend) {
+  TCustomLineSocket sock(loop);
+  Attach(sock);
+  bool in_send = false;
+  bool raised_inside_send = false;
+  int sent_events = 0;
+  sock.OnDataSent = [&](TCustomLineSocket& s, std::uint16_t) {
+    raised_inside_send = raised_inside_send || in_send;
+    EXPECT_EQ(s.BufferedByteCount(), 0u);
+    ++sent_events;
+  };
+  auto send = [&](std::string_view text) {
+    in_send = true;
+    const int result = sock.SendStr(text);
+    in_send = false;
+    return result;
+  };
+
+  EXPECT_EQ(send("hello"), 5);
+  EXPECT_EQ(sent_events, 0);
+  ASSERT_TRUE(PeerReads(5));
+  ASSERT_TRUE(RunUntil(loop, [&] { return sent_events == 1; }));
+
+  // Queued without a send attempt; a send of zero bytes starts writing it.
+  sock.PutStringInSendBuffer("queued");
+  EXPECT_EQ(sock.BufferedByteCount(), 6u);
+  RunIdleRounds(loop);
+  peer->ReadAvailable();
+  EXPECT_EQ(peer->Received(), "hello");
+  EXPECT_EQ(send(""), 0);
+  ASSERT_TRUE(PeerReads(11));
+  ASSERT_TRUE(RunUntil(loop, [&] { return sent_events == 2; }));
+  EXPECT_EQ(peer->Received(), "helloqueued");
+  EXPECT_FALSE(raised_inside_send);
+
+  sock.Close();
+  EXPECT_EQ(send("late"), -1);
+  EXPECT_EQ(sock.BufferedByteCount(), 0u);
+  TCustomLineSocket never_attached(loop);
+  EXPECT_EQ(never_attached.SendStr("x"), -1);
+}
+
+TEST_F(LineSocketTest, DataSentDrivesALargeTransferPieceByPiece) {
+  constexpr std::size_t kTotal = 8 << 20;
+  TCustomLineSocket sock(loop);
+  Attach(sock);
+  std::size_t sent = 0;
+  sock.OnDataSent = [&](TCustomLineSocket& s, std::uint16_t) {
+    if (sent == kTotal) return;
+    const std::size_t piece = std::min<std::size_t>(s.BufSize(), kTotal - sent);
+    sent += static_cast<std::size_t>(s.SendStr(Pattern(piece, sent)));
+  };
+  sock.Send(nullptr, 0);
+  ASSERT_TRUE(PeerReads(kTotal));
+  EXPECT_EQ(peer->Received().size(), kTotal);
+  EXPECT_TRUE(peer->Received() == Pattern(kTotal));
+}
+
+TEST_F(LineSocketTest, ShutDownWaitsForTheQueueAndThenEndsTheStream) {
+  TCustomLineSocket sock(loop);
+  Attach(sock);
+  const std::size_t total = FillSendQueue(sock);
+  sock.ShutDown(1);
+  EXPECT_EQ(sock.SendStr("after"), -1);
+  ASSERT_TRUE(PeerSeesEnd());
+  EXPECT_EQ(peer->EndError(), 0);
+  EXPECT_EQ(peer->Received().size(), total);
+  EXPECT_TRUE(peer->Received() == Pattern(total));
+  EXPECT_EQ(sock.State(), wsConnected);  // receiving goes on
+  peer->Send("still\n");
+  std::string got;
+  sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) { got += s.ReceiveStr(); };
+  EXPECT_TRUE(RunUntil(loop, [&] { return got == "still\n"; }));
+}
+
+TEST_F(LineSocketTest, DelayedCloseTakesEffectAfterTheCurrentEventAndQueuedMessages) {
+  OwnMessageSocket sock(loop);
+  sock.SetLineMode(true);
+  sock.LineEnd = "\n";
+  std::vector<std::string> events;
+  sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+    s.ReceiveStr();
+    sock.PostOwn();
+    s.CloseDelayed();
+    events.push_back("event, connected " + std::to_string(s.State() == wsConnected));
+    s.SendStr("bye\n");
+  };
+  sock.OnOwnMessage = [&] {
+    events.push_back("own, connected " + std::to_string(sock.State() == wsConnected));
+  };
+  sock.OnSessionClosed = [&](TCustomLineSocket&, std::uint16_t) { events.push_back("closed"); };
+  Attach(sock, "x\n");
+  ASSERT_TRUE(PeerSeesEnd());
+  EXPECT_EQ(peer->Received(), "bye\n");
+  sock.Close();
+  RunIdleRounds(loop);
+  EXPECT_EQ(events, (std::vector<std::string>{"event, connected 1", "own, connected 1", "closed"}));
+}
+
+TEST_F(LineSocketTest, AbortDiscardsTheQueueAndClosesAtOnceEvenWithLingerOn) {
+  TCustomLineSocket sock(loop);
+  sock.LingerOnOff = wsLingerOn;
+  sock.LingerTimeout = 30;
+  std::vector<std::uint16_t> closed;
+  sock.OnSessionClosed = [&](TCustomLineSocket&, std::uint16_t error) { closed.push_back(error); };
+  Attach(sock);
+  FillSendQueue(sock);
+  sock.Abort();
+  EXPECT_EQ(sock.State(), wsClosed);
+  EXPECT_EQ(sock.BufferedByteCount(), 0u);
+  EXPECT_EQ(sock.SendStr("x"), -1);
+  EXPECT_EQ(loop.Closer().Count(), 0u);  // nothing left lingering
+  sock.Abort();
+  sock.Close();
+  EXPECT_EQ(closed, (std::vector<std::uint16_t>{ECONNABORTED}));
+  EXPECT_TRUE(PeerSeesEnd());
+}
+
+TEST_F(LineSocketTest, LingerSettingIsAppliedWhenAttached) {
+  struct Case {
+    TSocketLingerOnOff setting;
+    int timeout;
+    linger expected;
+  };
+  // The descriptor arrives with {1, 7}, so that leaving it alone can be seen.
+  const Case cases[] = {
+      {wsLingerOn, 1, {1, 1}},
+      {wsLingerOff, 1, {0, 0}},
+      {wsLingerNoSet, 1, {1, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    TCustomLineSocket sock(loop);
+    sock.LingerOnOff = c.setting;
+    sock.LingerTimeout = c.timeout;
+    peer = std::make_unique<Peer>(listener.Port());
+    UniqueFd fd = listener.Accept();
+    const linger preset{1, 7};
+    setsockopt(fd.Get(), SOL_SOCKET, SO_LINGER, &preset, sizeof preset);
+    sock.Dup(fd.Release());
+    linger got{};
+    socklen_t len = sizeof got;
+    ASSERT_EQ(getsockopt(sock.HSocket(), SOL_SOCKET, SO_LINGER, &got, &len), 0);
+    EXPECT_EQ(got.l_onoff != 0, c.expected.l_onoff != 0);
+    EXPECT_EQ(got.l_linger, c.expected.l_linger);
+    sock.Abort();
+  }
+}
+
+TEST_F(LineSocketTest, APeerThatOnlyShutsDownSendingStillGetsTheWholeAnswer) {
+  constexpr std::size_t kAnswer = 2 << 20;
+  TCustomLineSocket sock(loop);
+  sock.SetLineMode(true);
+  sock.LineEnd = "\n";
+  std::size_t sent = 0;
+  bool closed = false;
+  sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+    if (s.ReceiveStr() == "request\n") s.Send(nullptr, 0);
+  };
+  sock.OnDataSent = [&](TCustomLineSocket& s, std::uint16_t) {
+    const std::size_t piece = std::min<std::size_t>(s.BufSize(), kAnswer - sent);
+    if (piece > 0) sent += static_cast<std::size_t>(s.SendStr(Pattern(piece, sent)));
+  };
+  sock.OnSessionClosed = [&](TCustomLineSocket&, std::uint16_t) {
+    EXPECT_EQ(sent, kAnswer);
+    closed = true;
+  };
+  Attach(sock, "request\n");
+  peer->ShutdownWrite();
+  ASSERT_TRUE(PeerSeesEnd());
+  EXPECT_EQ(peer->EndError(), 0);
+  EXPECT_TRUE(peer->Received() == Pattern(kAnswer));
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(LineSocketTest, ClosingReadsArrivedBytesFirstSoThePeerGetsTheAnswerNotAReset) {
+  TCustomLineSocket sock(loop);
+  int events = 0;
+  // Takes nothing, so the peer's later bytes stay unread in the kernel.
+  sock.OnDataAvailable = [&](TCustomLineSocket&, std::uint16_t) { ++events; };
+  Attach(sock, "request");
+  ASSERT_TRUE(RunUntil(loop, [&] { return events == 1; }));
+  peer->Send(std::string(20000, 'b'));
+  const std::size_t total = FillSendQueue(sock);
+  sock.Close();
+  ASSERT_TRUE(PeerSeesEnd());
+  EXPECT_EQ(peer->EndError(), 0) << std::strerror(peer->EndError());
+  EXPECT_GT(peer->Received().size(), 0u);
+  EXPECT_LE(peer->Received().size(), total);
+  EXPECT_TRUE(peer->Received() == Pattern(peer->Received().size()));
+}
+
+TEST_F(LineSocketTest, ExceptionWhileProcessingNetworkBytesOnlyEndsThatProcessing) {
+  TCustomLineSocket sock(loop);
+  sock.SetLineMode(true);
+  sock.LineEnd = "\n";
+  std::vector<std::string> lines;
+  bool closed = false;
+  sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+    lines.push_back(s.ReceiveStr());
+    if (lines.back() == "boom\n") throw std::runtime_error("handler failed");
+  };
+  sock.OnSessionClosed = [&](TCustomLineSocket&, std::uint16_t) { closed = true; };
+  Attach(sock, "boom\nok\n");
+  ASSERT_TRUE(RunUntil(loop, [&] { return lines.size() == 2; }));
+  peer->Send("again\n");
+  ASSERT_TRUE(RunUntil(loop, [&] { return lines.size() == 3; }));
+  EXPECT_EQ(lines, (std::vector<std::string>{"boom\n", "ok\n", "again\n"}));
+  EXPECT_EQ(sock.State(), wsConnected);
+  EXPECT_FALSE(closed);
+}
+
+TEST_F(LineSocketTest, ExceptionWhileHandlingAnyOtherMessageAbortsTheConnection) {
+  enum Trigger { kOwnMessage, kRedeliveryAfterModeSwitch, kDataSent };
+  for (const Trigger trigger : {kOwnMessage, kRedeliveryAfterModeSwitch, kDataSent}) {
+    SCOPED_TRACE(trigger);
+    OwnMessageSocket sock(loop);
+    sock.SetLineMode(true);
+    sock.LineEnd = "\n";
+    std::vector<std::uint16_t> closed;
+    sock.OnSessionClosed = [&](TCustomLineSocket&, std::uint16_t error) {
+      closed.push_back(error);
+    };
+    sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
+      if (!s.LineMode()) throw std::runtime_error("redelivered bytes");
+      s.ReceiveStr();
+      if (trigger == kOwnMessage) sock.PostOwn();
+      if (trigger == kRedeliveryAfterModeSwitch) s.SetLineMode(false);
+      if (trigger == kDataSent) s.SendStr("answer");
+    };
+    sock.OnOwnMessage = [] { throw std::runtime_error("own message"); };
+    sock.OnDataSent = [](TCustomLineSocket&, std::uint16_t) {
+      throw std::runtime_error("data sent");
+    };
+    Attach(sock, "line\nrest");
+    ASSERT_TRUE(RunUntil(loop, [&] { return !closed.empty(); }));
+    RunIdleRounds(loop);
+    EXPECT_EQ(closed, (std::vector<std::uint16_t>{ECONNABORTED}));
+    EXPECT_TRUE(PeerSeesEnd());
+  }
+}
+
+TEST_F(LineSocketTest, MessagesToADestroyedSocketAreDropped) {
+  auto sock = std::make_unique<TCustomLineSocket>(loop);
+  int events = 0;
+  sock->OnDataSent = [&](TCustomLineSocket&, std::uint16_t) { ++events; };
+  sock->OnSessionClosed = [&](TCustomLineSocket&, std::uint16_t) { ++events; };
+  Attach(*sock);
+  sock->SendStr("x");  // posts the data-sent notice
+  sock->CloseDelayed();
+  EXPECT_EQ(loop.PendingMessages(), 2u);
+  sock.reset();
+  RunIdleRounds(loop);
+  EXPECT_EQ(loop.PendingMessages(), 0u);
+  EXPECT_EQ(events, 0);
+  EXPECT_TRUE(PeerSeesEnd());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,49 @@
+// A plain TCP client for tests: sends exact bytes and collects everything the server sends
+// until it ends its sending. Reads never block, so the server's loop can run on the same thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/MessageLoop.h"
+
+namespace testing_support {
+
+class RawClient {
+ public:
+  // Connects to 127.0.0.1:port; the server accepts it once its loop runs.
+  explicit RawClient(int port);
+  ~RawClient();
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  void Send(std::string_view bytes);
+  void ShutdownSend();
+  void Close();
+
+  // Takes what has arrived without waiting; true once the server has ended its sending.
+  bool Poll();
+  const std::string& Received() const { return received_; }
+  bool Ended() const { return ended_; }
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::string received_;
+  bool ended_ = false;
+};
+
+// Runs the loop until done() holds or the time limit passes; returns done().
+bool RunLoopUntil(platform::MessageLoop& loop, const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Runs the loop until no message is posted and no watched descriptor is ready.
+void RunLoopUntilIdle(platform::MessageLoop& loop);
+
+// Runs the loop until the client has received everything and the server ended its sending;
+// returns the bytes received.
+std::string ReadToEnd(platform::MessageLoop& loop, RawClient& client);
+
+}  // namespace testing_support
