@@ -86,6 +86,7 @@ def main():
         print("skipped: missing " + ", ".join(missing))
         return 77
 
+    os.makedirs(args.artifacts, exist_ok=True)
     stage = os.path.join(args.artifacts, "stage")
     shutil.rmtree(stage, ignore_errors=True)
     shutil.copytree(args.site, stage)
@@ -100,7 +101,9 @@ def main():
     output = open(os.path.join(args.artifacts, "program-output.txt"), "wb")
     taliven = None
     try:
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        runtime = os.path.join(args.artifacts, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
         taliven = subprocess.Popen([program], cwd=stage, env=env, stdout=output,
                                    stderr=subprocess.STDOUT)
         wait_until("the server to listen", lambda: accepts_connections(port))
