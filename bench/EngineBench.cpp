@@ -166,9 +166,10 @@ int main() {
   for (int concurrency : {1, 50}) {
     constexpr int kRequests = 20000;
     const Result r = Run(loop, port, "/", kRequests, concurrency, small_answer);
-    std::printf("1 KiB document, new connection per request, %2d clients: %8.0f requests/s"
-                "  (%d requests, %d failed)\n",
-                concurrency, kRequests / r.seconds, kRequests, r.failed);
+    std::printf(
+        "1 KiB document, new connection per request, %2d clients: %8.0f requests/s"
+        "  (%d requests, %d failed)\n",
+        concurrency, kRequests / r.seconds, kRequests, r.failed);
   }
   for (int run = 1; run <= 3; ++run) {
     const Result r = Run(loop, port, "/large.bin", 1, 1, large_answer);

@@ -87,7 +87,7 @@ constexpr std::string_view kNotFoundBodyEnd = " was not found on this server.<P>
 THttpConnection::THttpConnection(platform::MessageLoop& loop) : TClientSocket(loop) {
   SetLineMode(true);
   LineEdit = false;
-  LineEnd = "\n";
+  LineEnd = '\n';
   OnDataAvailable = [this](TCustomLineSocket& Sender, std::uint16_t Error) {
     RequestDataAvailable(Sender, Error);
   };
@@ -386,7 +386,9 @@ void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t
   }
   // The end, or a read error, which ends the answer short.
   ReplyStream.reset();
-  ShutDown(1);  // writes whatever the queue still holds first
+  // Only the header of an empty file can still wait in the queue; it must leave first.
+  if (BufferedByteCount() > 0) Send(nullptr, 0);
+  ShutDown(1);
   PostMessage(WM_ANSWER_DONE);
 }
 

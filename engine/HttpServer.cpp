@@ -18,11 +18,9 @@ THttpServer::THttpServer(platform::MessageLoop& loop)
   Listener = std::make_unique<platform::TListenSocket>(loop_);
 }
 
+// The connections go first, while the handlers they were given still exist; destroying the
+// listening socket raises no event.
 THttpServer::~THttpServer() {
-  if (!Listener) return;
-  // Closing the listening socket on the way out is no news to anybody.
-  Listener->OnChangeState = nullptr;
-  Listener->OnSessionClosed = nullptr;
   Listener.reset();
 }
 
@@ -51,13 +49,17 @@ void THttpServer::RestartIfListening() {
   Start();
 }
 
-int THttpServer::ClientCount() const { return Listener ? Listener->ClientCount() : 0; }
+int THttpServer::ClientCount() const {
+  return Listener ? Listener->ClientCount() : 0;
+}
 
 bool THttpServer::IsListening() const {
   return Listener && Listener->State() == platform::wsListening;
 }
 
-int THttpServer::BoundPort() const { return Listener ? Listener->BoundPort() : 0; }
+int THttpServer::BoundPort() const {
+  return Listener ? Listener->BoundPort() : 0;
+}
 
 std::string THttpServer::LastListenError() const {
   return Listener ? Listener->LastListenError() : std::string();
@@ -142,7 +144,9 @@ void THttpServer::ListenerChangeState(platform::TSocketState NewState) {
   if (NewState == platform::wsListening) DoServerStarted();
 }
 
-void THttpServer::ListenerSessionClosed() { DoServerStopped(); }
+void THttpServer::ListenerSessionClosed() {
+  DoServerStopped();
+}
 
 // Runs before the accepted socket is attached, so that attaching applies the linger settings.
 void THttpServer::ListenerClientCreate(platform::TClientSocket& Client) {
@@ -155,7 +159,7 @@ void THttpServer::ListenerClientConnect(platform::TClientSocket& Client, std::ui
   auto& connection = static_cast<THttpConnection&>(Client);
   connection.SetLineMode(true);
   connection.LineEdit = false;
-  connection.LineEnd = "\n";
+  connection.LineEnd = '\n';
   connection.DocDir = DocDir;
   connection.DefaultDoc = DefaultDoc;
   connection.OnGetDocument = [this](THttpConnection& Sender, THttpGetFlag& Flags) {

@@ -153,11 +153,8 @@ void TCustomLineSocket::Deliver(Delivery origin) {
   while (fd_ >= 0 && !redeliver_pending_ && !input_paused_ && HasDeliverable()) {
     const std::uint64_t taken_before = received_count_;
     const bool line_mode_before = line_mode_;
-    if (!RaiseDataAvailable(origin)) {
-      if (fd_ >= 0 && HasDeliverable()) PostRedeliver(false);
-      break;
-    }
-    if (fd_ < 0 || line_mode_ != line_mode_before) continue;
+    const bool completed = RaiseDataAvailable(origin);
+    if (fd_ < 0 || line_mode_ != line_mode_before) continue;  // a switch posts its own notice
     if (received_count_ == taken_before) {
       // The owner took nothing: wait until it receives, instead of offering the same bytes
       // again and again.
@@ -165,8 +162,10 @@ void TCustomLineSocket::Deliver(Delivery origin) {
       UpdateWatch();
       break;
     }
-    if (!line_mode_ && Unread() > 0) {
-      PostRedeliver(false);
+    if (!completed || (!line_mode_ && Unread() > 0)) {
+      // What is left comes in a later round: after an exception, or while the owner takes
+      // bytes piece by piece with line mode off.
+      if (HasDeliverable()) PostRedeliver(false);
       break;
     }
   }

@@ -167,6 +167,14 @@ void TListenSocket::AcceptPending() {
 // OnClientCreate, gives it the Banner, attaches the descriptor, raises OnClientConnect and
 // sends the banner. A handler's exception aborts that client.
 void TListenSocket::AcceptOne(UniqueFd accepted) {
+  if (MaxClients > 0 && ClientCount() >= MaxClients) {
+    if (!BannerToBusy.empty()) {
+      const std::string busy = BannerToBusy + "\r\n";
+      send(accepted.Get(), busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    DiscardArrivedBytes(accepted.Get());
+    return;
+  }
   TClientSocket* client = nullptr;
   try {
     std::unique_ptr<TClientSocket> created =

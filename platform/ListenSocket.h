@@ -34,7 +34,9 @@ class TListenSocket : public MessageTarget, private IoHandler {
   std::string Proto = "tcp";
   std::string Port;              // decimal text; "0" asks for any free port
   std::string Addr = "0.0.0.0";  // dotted IPv4 text
-  int MaxClients = 0;            // 0: no limit
+  // With MaxClients clients (0: no limit) a new connection gets BannerToBusy and a CR LF, if
+  // the text is not empty, and is closed at once: no client object, no event.
+  int MaxClients = 0;
   std::string BannerToBusy;
 
   TSocketState State() const { return state_; }

@@ -58,23 +58,6 @@ class PortHolder {
   int port_ = 0;
 };
 
-// The descriptor, in this process, of the server's end of a client's connection.
-int AcceptedDescriptor(const RawClient& client) {
-  sockaddr_in mine{}, theirs{};
-  socklen_t len = sizeof mine;
-  getsockname(client.Fd(), reinterpret_cast<sockaddr*>(&mine), &len);
-  for (int fd = 0; fd < 4096; ++fd) {
-    if (fd == client.Fd()) continue;
-    len = sizeof theirs;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &len) == 0 &&
-        theirs.sin_family == AF_INET && theirs.sin_port == mine.sin_port &&
-        theirs.sin_addr.s_addr == mine.sin_addr.s_addr) {
-      return fd;
-    }
-  }
-  return -1;
-}
-
 class MarkedConnection : public THttpConnection {
  public:
   using THttpConnection::THttpConnection;
@@ -91,8 +74,7 @@ class HttpServerTest : public ::testing::Test {
     root.WriteFile("docs/a.txt", "Hello world\n");
     server->OnServerStarted = [this](THttpServer&) { Log.push_back("started"); };
     server->OnServerStopped = [this](THttpServer&) { Log.push_back("stopped"); };
-    server->OnClientConnect = [this](THttpServer& sender, THttpConnection& client,
-                                     std::uint16_t) {
+    server->OnClientConnect = [this](THttpServer& sender, THttpConnection& client, std::uint16_t) {
       Connected.push_back(&client);
       Log.push_back("connect " + std::to_string(sender.ClientCount()));
     };
@@ -227,10 +209,10 @@ TEST_F(HttpServerTest, StopAbortsEveryConnectionNewestFirst) {
   server->Stop();
   EXPECT_EQ(Log, std::vector<std::string>{"stopped"});  // the disconnects come later
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return server->ClientCount() == 0; }));
-  EXPECT_EQ(Log, (std::vector<std::string>{"stopped", "disconnect 3", "disconnect 2",
-                                           "disconnect 1"}));
-  EXPECT_EQ(Disconnected, (std::vector<THttpConnection*>{Connected[2], Connected[1],
-                                                         Connected[0]}));
+  EXPECT_EQ(Log,
+            (std::vector<std::string>{"stopped", "disconnect 3", "disconnect 2", "disconnect 1"}));
+  EXPECT_EQ(Disconnected,
+            (std::vector<THttpConnection*>{Connected[2], Connected[1], Connected[0]}));
   for (RawClient* client : {a.get(), b.get(), c.get()}) {
     EXPECT_TRUE(ReadToEnd(loop, *client).empty());
   }
@@ -274,7 +256,7 @@ TEST_F(HttpServerTest, GivesEachAcceptedSocketTheLingerSettings) {
     server->LingerOnOff = c.on_off;
     server->LingerTimeout = c.timeout;
     auto client = Connect();
-    const int fd = AcceptedDescriptor(*client);
+    const int fd = Connected.back()->HSocket();
     ASSERT_GE(fd, 0);
     linger value{};
     socklen_t len = sizeof value;
@@ -288,6 +270,10 @@ TEST_F(HttpServerTest, GivesEachAcceptedSocketTheLingerSettings) {
 
 TEST_F(HttpServerTest, RoutesTheConnectionsEventsWithTheConnectionAsClient) {
   server->SetClientClass<MarkedConnection>();
+  int marked = 0;
+  server->OnClientConnect = [&](THttpServer&, THttpConnection& client, std::uint16_t) {
+    if (dynamic_cast<MarkedConnection*>(&client)) ++marked;
+  };
   std::vector<std::string> seen;
   server->OnGetDocument = [&](THttpServer& sender, THttpConnection& client, THttpGetFlag& flags) {
     seen.push_back("GET " + client.Path + (&sender == server.get() ? " from server" : ""));
@@ -322,11 +308,9 @@ TEST_F(HttpServerTest, RoutesTheConnectionsEventsWithTheConnectionAsClient) {
   post.Send("POST /form HTTP/1.0\r\nContent-Length: 4\r\n\r\nname");
   EXPECT_EQ(ReadToEnd(loop, post), "HTTP/1.0 200 OK\r\n\r\nthanks");
 
-  EXPECT_EQ(seen, (std::vector<std::string>{"GET /a.txt from server", "HEAD /a.txt",
-                                            "POST /form", "data name"}));
-  for (THttpConnection* client : Connected) {
-    EXPECT_TRUE(dynamic_cast<MarkedConnection*>(client));
-  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /a.txt from server", "HEAD /a.txt", "POST /form",
+                                            "data name"}));
+  EXPECT_EQ(marked, 3);
 }
 
 TEST_F(HttpServerTest, DestroyingTheServerWithOpenConnectionsRaisesNothing) {
@@ -357,8 +341,8 @@ TEST_F(HttpServerTest, ServesAFileToCurl) {
   pid_t pid;
   ASSERT_EQ(posix_spawn(&pid, "/usr/bin/curl", nullptr, nullptr, argv.data(), environ), 0);
   int status = -1;
-  const bool exited = RunLoopUntil(loop, [&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                   std::chrono::seconds(20));
+  const bool exited = RunLoopUntil(
+      loop, [&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20));
   if (!exited) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);

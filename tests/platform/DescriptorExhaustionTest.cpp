@@ -38,8 +38,8 @@ int HighestOpenDescriptor() {
   return highest;
 }
 
-// The child: a banner server with room for only a few clients. Reports its port, then counts
-// how often the loop woke up until told to stop, and reports that.
+// The child: a banner server with room for only a few clients. Reports its port, then 0 each
+// time its last client has gone, and at the end how often its loop woke up.
 int RunServerWithFewDescriptors(int report_fd, int control_fd) {
   MessageLoop loop;
   TListenSocket listener(loop);
@@ -78,11 +78,17 @@ int RunServerWithFewDescriptors(int report_fd, int control_fd) {
   }
   WriteInt(report_fd, listener.BoundPort());
   int wake_ups = 0;
+  bool had_clients = false;
   for (;;) {
     pollfd ready[2] = {{loop.Fd(), POLLIN, 0}, {control_fd, POLLIN, 0}};
     if (poll(ready, 2, 20000) <= 0 || ready[1].revents) break;
     ++wake_ups;
     loop.ProcessMessages();
+    if (listener.ClientCount() > 0) had_clients = true;
+    if (had_clients && listener.ClientCount() == 0) {
+      WriteInt(report_fd, 0);  // every client has gone: descriptors are free again
+      had_clients = false;
+    }
   }
   WriteInt(report_fd, wake_ups);
   return 0;
@@ -128,12 +134,12 @@ TEST(DescriptorExhaustion, ConnectionsBeyondTheLimitAreClosedAtOnceAndTheLoopDoe
 
   // Once descriptors are free again, clients are served again.
   peers.clear();
-  bool recovered = false;
-  for (int attempt = 0; attempt < 50 && !recovered; ++attempt) {
-    Peer again(port);
-    recovered = Served(again, std::chrono::steady_clock::now() + 10s);
-  }
-  EXPECT_TRUE(recovered);
+  int all_gone = -1;
+  ASSERT_TRUE(ReadInt(report_fd.Get(), all_gone));
+  Peer again(port);
+  EXPECT_TRUE(Served(again, std::chrono::steady_clock::now() + 10s));
+  again.Close();
+  ASSERT_TRUE(ReadInt(report_fd.Get(), all_gone));
 
   (void)!write(control_fd.Get(), "q", 1);
   int wake_ups = -1;

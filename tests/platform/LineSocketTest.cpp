@@ -459,6 +459,19 @@ TEST_F(LineSocketTest, ExceptionWhileProcessingNetworkBytesOnlyEndsThatProcessin
   EXPECT_EQ(lines, (std::vector<std::string>{"boom\n", "ok\n", "again\n"}));
   EXPECT_EQ(sock.State(), wsConnected);
   EXPECT_FALSE(closed);
+
+  // A handler that throws before taking anything is not asked again and again.
+  int attempts = 0;
+  sock.OnDataAvailable = [&](TCustomLineSocket&, std::uint16_t) {
+    ++attempts;
+    throw std::runtime_error("handler failed early");
+  };
+  peer->Send("never taken\n");
+  ASSERT_TRUE(RunUntil(loop, [&] { return attempts == 1; }));
+  RunIdleRounds(loop, 50);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(loop.PendingMessages(), 0u);
+  EXPECT_EQ(sock.State(), wsConnected);
 }
 
 TEST_F(LineSocketTest, ExceptionWhileHandlingAnyOtherMessageAbortsTheConnection) {

@@ -249,6 +249,21 @@ TEST_F(ListenSocketTest, DestroyingTheListenerFreesEveryClientLastFirstWithoutEv
   for (auto& peer : peers) EXPECT_TRUE(PeerSeesEnd(*peer));
 }
 
+TEST_F(ListenSocketTest, BeyondMaxClientsANewConnectionGetsTheBusyBannerAndIsClosed) {
+  listener->Banner = "Welcome";
+  listener->MaxClients = 1;
+  listener->BannerToBusy = "Busy";
+  listener->OnClientConnect = [&](TListenSocket&, TClientSocket&, std::uint16_t) { ++connected; };
+  Peer& first = Connect();
+  Peer second(listener->BoundPort());
+  EXPECT_TRUE(PeerSeesEnd(second));
+  EXPECT_EQ(second.Received(), "Busy\r\n");
+  EXPECT_EQ(listener->ClientCount(), 1);
+  EXPECT_EQ(created, 1);
+  first.ReadAvailable();
+  EXPECT_EQ(first.Received(), "Welcome\r\n");
+}
+
 TEST_F(ListenSocketTest, ExceptionInAConnectHandlerAbortsThatClientOnly) {
   listener->OnClientConnect = [&](TListenSocket&, TClientSocket& client, std::uint16_t) {
     ++connected;
