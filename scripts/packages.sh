@@ -18,5 +18,6 @@ ensure_packages() {
 # What building the program and its tests needs.
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev)
 
-# What the tests need besides the build: curl fetches a document through the server.
-TEST_PACKAGES=(curl)
+# What the tests need besides the build: curl fetches a document through the server; the window's
+# end-to-end test runs under a virtual display and takes a screenshot with ImageMagick.
+TEST_PACKAGES=(curl xvfb imagemagick x11-utils)
