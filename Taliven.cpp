@@ -1,0 +1,42 @@
+// The program entry: the toolkit's application, the message loop of the server, the main
+// window, and the toolkit's event loop until the window has been closed.
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <clocale>
+#include <memory>
+
+#include "app/LoopNotifier.h"
+#include "app/MainForm.h"
+#include "app/UrlOpener.h"
+#include "platform/MessageLoop.h"
+#include "platform/ProgramFile.h"
+#include "platform/ResourceLimits.h"
+#include "platform/TerminationSignals.h"
+
+int main(int argc, char* argv[]) {
+  platform::TerminationSignals terminationSignals;
+  QApplication application(argc, argv);
+  // The date and time texts of the built-in pages follow the user's regional settings.
+  std::setlocale(LC_TIME, "");
+  // Every client takes a descriptor; the default soft limit would cap the clients at about 1000.
+  platform::RaiseOpenFileLimit();
+
+  platform::MessageLoop loop;
+  app::TTalivenForm TalivenForm(loop, platform::ProgramFilePath(),
+                                std::make_unique<app::TDesktopUrlOpener>());
+  const app::TLoopNotifier loopNotifier(
+      loop, [&TalivenForm](const std::string& text) { TalivenForm.ReportError(text); });
+
+  // A request to end (Ctrl+C, a log-out, kill) closes the window as "Exit" does, so that the
+  // settings are written and the log file is closed.
+  QSocketNotifier terminationNotifier(terminationSignals.Fd(), QSocketNotifier::Read);
+  QObject::connect(&terminationNotifier, &QSocketNotifier::activated, [&] {
+    terminationSignals.Take();
+    // A hidden window's closing does not end the toolkit's loop by itself.
+    if (TalivenForm.close()) QApplication::quit();
+  });
+
+  TalivenForm.show();
+  return application.exec();
+}

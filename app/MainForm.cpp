@@ -1,0 +1,350 @@
+#include "app/MainForm.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <exception>
+#include <string_view>
+
+#include "app/MemoLines.h"
+#include "app/MyHttpConnection.h"
+#include "platform/DateTimeText.h"
+#include "platform/InOutError.h"
+#include "platform/LocalAddress.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramFile.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kSection = "Data";
+// The display is trimmed to this many lines before each new one is added.
+constexpr int kDisplayLineLimit = 200;
+constexpr std::string_view kLogTimePattern = "HH:NN:SS YYYY/MM/DD";
+
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToBytes(const QString& text) {
+  return text.toLatin1().toStdString();
+}
+
+// The text without blanks and control characters at either end.
+std::string TrimBlanks(std::string_view text) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// One of the log's own bracketed lines: "[" + the local date and time + " " + text + "]".
+std::string LogMarkLine(std::string_view text) {
+  std::string line = "[";
+  line += platform::FormatDateTime(kLogTimePattern, platform::Now());
+  line += ' ';
+  line += text;
+  line += ']';
+  return line;
+}
+
+// Holds back the repainting of a control while it is changed, whatever happens meanwhile.
+class TRepaintSuspension {
+ public:
+  explicit TRepaintSuspension(QWidget& widget) : widget_(widget) {
+    widget_.setUpdatesEnabled(false);
+  }
+  ~TRepaintSuspension() { widget_.setUpdatesEnabled(true); }
+  TRepaintSuspension(const TRepaintSuspension&) = delete;
+  TRepaintSuspension& operator=(const TRepaintSuspension&) = delete;
+
+ private:
+  QWidget& widget_;
+};
+
+}  // namespace
+
+TTalivenForm::TTalivenForm(platform::MessageLoop& loop, std::string programFile,
+                           std::unique_ptr<TUrlOpener> urlOpener, QWidget* parent)
+    : QWidget(parent),
+      HttpServer(loop),
+      FProgramFile(std::move(programFile)),
+      FUrlOpener(std::move(urlOpener)) {
+  // The buttons' font where the machine has no such family.
+  QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Serif"));
+  setupUi(this);
+  CenterOnDesktop();
+
+  HttpServer.SetPort("80");
+  HttpServer.SetAddr("0.0.0.0");
+  HttpServer.DocDir = "/WebShare";
+  HttpServer.DefaultDoc = "index.html";
+  HttpServer.LingerOnOff = platform::wsLingerOn;
+  HttpServer.LingerTimeout = 1;
+
+  Timer_Hide.setInterval(100);
+  Timer_Hide.setSingleShot(true);
+
+  BindHandlers();
+  FormCreate();
+}
+
+TTalivenForm::~TTalivenForm() = default;
+
+void TTalivenForm::BindHandlers() {
+  const auto bind = [this](void (TTalivenForm::*handler)()) {
+    return [this, handler] { Guarded(handler); };
+  };
+  connect(StartButton, &QPushButton::clicked, this, bind(&TTalivenForm::StartButtonClick));
+  connect(StopButton, &QPushButton::clicked, this, bind(&TTalivenForm::StopButtonClick));
+  connect(ClearButton, &QPushButton::clicked, this, bind(&TTalivenForm::ClearButtonClick));
+  connect(Button_Hide, &QPushButton::clicked, this, bind(&TTalivenForm::Button_HideClick));
+  connect(WriteLogFileCheckBox, &QCheckBox::toggled, this,
+          bind(&TTalivenForm::WriteLogFileCheckBoxClick));
+  connect(CheckBox_AutoHide, &QCheckBox::toggled, this,
+          bind(&TTalivenForm::CheckBox_AutoHideClick));
+  connect(Image_Banner, &TClickableImage::clicked, this, bind(&TTalivenForm::Image_BannerClick));
+  connect(PngSpeedButton1, &QToolButton::clicked, this, bind(&TTalivenForm::PngSpeedButton1Click));
+  connect(&Timer_Hide, &QTimer::timeout, this, bind(&TTalivenForm::Timer_HideTimer));
+  connect(PopItem_Show, &QAction::triggered, this, bind(&TTalivenForm::PopItem_ShowClick));
+  connect(PopItem_Exit, &QAction::triggered, this, bind(&TTalivenForm::PopItem_ExitClick));
+
+  // The server raises these from inside Start and Stop or from the message loop, whose callers
+  // report what escapes.
+  HttpServer.OnServerStarted = [this](engine::THttpServer&) { HttpServerServerStarted(); };
+  HttpServer.OnServerStopped = [this](engine::THttpServer&) { HttpServerServerStopped(); };
+  HttpServer.OnClientConnect = [this](engine::THttpServer&, engine::THttpConnection&,
+                                      std::uint16_t) { HttpServerClientConnect(); };
+  HttpServer.OnClientDisconnect = [this](engine::THttpServer&, engine::THttpConnection&,
+                                         std::uint16_t) { HttpServerClientDisconnect(); };
+}
+
+void TTalivenForm::Guarded(void (TTalivenForm::*handler)()) {
+  // An exception must never unwind through the toolkit's event loop.
+  try {
+    (this->*handler)();
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+}
+
+void TTalivenForm::ReportError(const std::string& text) {
+  if (OnErrorReport) {
+    OnErrorReport(text);
+    return;
+  }
+  QMessageBox::critical(this, windowTitle(), FromBytes(text));
+}
+
+void TTalivenForm::SetCheckedState(QCheckBox& box, bool checked, void (TTalivenForm::*click)()) {
+  if (box.isChecked() == checked) return;
+  {
+    const QSignalBlocker blocker(box);
+    box.setChecked(checked);
+  }
+  (this->*click)();
+}
+
+void TTalivenForm::CenterOnDesktop() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void TTalivenForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window manager's showings (a restore) are not the program's: only these raise OnShow.
+  if (!event->spontaneous()) Guarded(&TTalivenForm::FormShow);
+}
+
+void TTalivenForm::closeEvent(QCloseEvent* event) {
+  // An error while closing is reported and keeps the window open.
+  try {
+    FormClose();
+    event->accept();
+  } catch (const std::exception& e) {
+    event->ignore();
+    ReportError(e.what());
+  }
+}
+
+void TTalivenForm::FormCreate() {
+  FProgramDir = platform::FolderOf(FProgramFile);
+  FIniFileName = platform::SettingsFilePath(FProgramFile);
+  FLogFileName = platform::LogFilePath(FProgramFile);
+}
+
+void TTalivenForm::FormShow() {
+  if (FInitialized) return;
+  FInitialized = true;
+  bool autoHide;
+  {
+    const platform::ProfileFile ini(FIniFileName);
+    PortEdit->setText(FromBytes(ini.ReadString(kSection, "Port", "80")));
+    autoHide = ini.ReadBool(kSection, "AutoHide", false);
+  }
+  ClientCountLabel->setText(QStringLiteral("0 clients"));
+  DisplayMemo->clear();
+  StartButtonClick();
+  SetCheckedState(*CheckBox_AutoHide, autoHide, &TTalivenForm::CheckBox_AutoHideClick);
+  if (autoHide) Timer_Hide.start();
+}
+
+void TTalivenForm::FormClose() {
+  {
+    platform::ProfileFile ini(FIniFileName);
+    ini.WriteString(kSection, "DocDir", HttpServer.DocDir);
+    ini.WriteString(kSection, "DefaultDoc", HttpServer.DefaultDoc);
+    ini.WriteString(kSection, "Port", HttpServer.Port());
+    ini.WriteInteger(kSection, "DisplayHeader", DisplayHeaderCheckBox->isChecked() ? 1 : 0);
+    ini.WriteInteger(kSection, "LogToFile", WriteLogFileCheckBox->isChecked() ? 1 : 0);
+  }
+  CloseLogFile();
+}
+
+void TTalivenForm::StartButtonClick() {
+  HttpServer.DocDir = FProgramDir;
+  HttpServer.DefaultDoc = "index.htm";
+  const std::string port = TrimBlanks(ToBytes(PortEdit->text()));
+  HttpServer.SetPort(port);
+  HttpServer.SetClientClass<TMyHttpConnection>();
+  HttpServer.Start();
+  // A start that does nothing visible would look like a dead button.
+  if (!HttpServer.IsListening()) {
+    AddActivityLine("*** Unable to listen on port " + port + ": " + HttpServer.LastListenError() +
+                    " ***");
+  }
+}
+
+void TTalivenForm::StopButtonClick() {
+  HttpServer.Stop();
+}
+
+void TTalivenForm::ClearButtonClick() {
+  DisplayMemo->clear();
+}
+
+void TTalivenForm::HttpServerServerStarted() {
+  PortEdit->setEnabled(false);
+  StartButton->setEnabled(false);
+  StopButton->setEnabled(true);
+  AddActivityLine("Server is waiting for connections");
+}
+
+void TTalivenForm::HttpServerServerStopped() {
+  PortEdit->setEnabled(true);
+  StartButton->setEnabled(true);
+  StopButton->setEnabled(false);
+  AddActivityLine("Server stopped");
+}
+
+void TTalivenForm::HttpServerClientConnect() {
+  ClientCountLabel->setText(QString::number(HttpServer.ClientCount()) + QStringLiteral(" clients"));
+}
+
+void TTalivenForm::HttpServerClientDisconnect() {
+  // The departing client is still counted while this event runs.
+  ClientCountLabel->setText(QString::number(HttpServer.ClientCount() - 1) +
+                            QStringLiteral(" clients"));
+}
+
+void TTalivenForm::AddActivityLine(const std::string& line) {
+  {
+    const TRepaintSuspension suspended(*DisplayMemo);
+    while (MemoLineCount(*DisplayMemo) > kDisplayLineLimit) DeleteFirstMemoLine(*DisplayMemo);
+    AppendMemoLine(*DisplayMemo, line);
+    // Scrolling while the repainting is held back costs no copying of the visible lines; the
+    // one repaint afterwards shows the final position.
+    ScrollMemoToCaret(*DisplayMemo);
+  }
+  if (!FLogOpen) return;
+  try {
+    FLogFile.WriteLine(line);
+  } catch (const platform::EInOutError& e) {
+    // Straight to the display: this line is neither trimmed, scrolled to nor logged.
+    AppendMemoLine(*DisplayMemo, "*** Exception" + std::string(e.KindName()) + ": " + e.what() +
+                                     " writing to log file ***");
+  }
+}
+
+void TTalivenForm::ListHeaderLines(const engine::THttpConnection& client) {
+  if (!DisplayHeaderCheckBox->isChecked()) return;
+  int number = 0;
+  for (const std::string& header : client.HeaderLines) {
+    AddActivityLine("HDR" + std::to_string(++number) + ") " + header);
+  }
+}
+
+void TTalivenForm::OpenLogFile() {
+  if (FLogOpen) return;
+  try {
+    FLogFile.Open(FLogFileName);
+    FLogFile.WriteLine(LogMarkLine("Log file opened."));
+    FLogOpen = true;
+  } catch (const platform::EInOutError&) {
+    FLogOpen = false;
+    AddActivityLine("*** Unable to open log file ***");
+  }
+}
+
+void TTalivenForm::CloseLogFile() {
+  if (!FLogOpen) return;
+  FLogOpen = false;
+  FLogFile.WriteLine(LogMarkLine("Log file Closed."));
+  FLogFile.Close();
+}
+
+void TTalivenForm::WriteLogFileCheckBoxClick() {
+  if (WriteLogFileCheckBox->isChecked()) {
+    OpenLogFile();
+  } else {
+    CloseLogFile();
+  }
+  SetCheckedState(*WriteLogFileCheckBox, FLogOpen, &TTalivenForm::WriteLogFileCheckBoxClick);
+}
+
+std::string TTalivenForm::ServedPort() const {
+  // Port "0" listens on a port that the system picks.
+  return HttpServer.IsListening() ? std::to_string(HttpServer.BoundPort()) : HttpServer.Port();
+}
+
+void TTalivenForm::Image_BannerClick() {
+  FUrlOpener->OpenUrl("http://localhost:" + ServedPort() + "/");
+}
+
+void TTalivenForm::PngSpeedButton1Click() {
+  // The address that others on the network would use to reach this server.
+  std::string host = platform::FirstNonLoopbackIPv4();
+  if (host.empty()) host = "localhost";
+  FUrlOpener->OpenUrl("http://" + host + ":" + ServedPort() + "/");
+}
+
+void TTalivenForm::Button_HideClick() {
+  setVisible(false);
+}
+
+void TTalivenForm::CheckBox_AutoHideClick() {
+  platform::ProfileFile(FIniFileName)
+      .WriteBool(kSection, "AutoHide", CheckBox_AutoHide->isChecked());
+}
+
+void TTalivenForm::Timer_HideTimer() {
+  Timer_Hide.stop();
+  Button_HideClick();
+}
+
+void TTalivenForm::PopItem_ShowClick() {
+  setVisible(true);
+}
+
+void TTalivenForm::PopItem_ExitClick() {
+  close();
+}
+
+}  // namespace app

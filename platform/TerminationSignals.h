@@ -1,0 +1,27 @@
+// Turns the signals that ask a program to end (SIGINT, SIGTERM, SIGHUP) into a readable
+// descriptor, so that the message loop can close the program as its own "Exit" would.
+#pragma once
+
+namespace platform {
+
+// One instance at a time: the signal handlers are process-wide. The signals are caught, not
+// blocked, so programs started from this one (a browser) get the usual behaviour.
+class TerminationSignals {
+ public:
+  // Throws std::runtime_error when the descriptor cannot be had.
+  TerminationSignals();
+  // Restores the previous handlers.
+  ~TerminationSignals();
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+  // Readable while a signal is pending.
+  int Fd() const { return read_fd_; }
+  // Takes the pending signals; returns the number of the first, or 0 when none was pending.
+  int Take();
+
+ private:
+  int read_fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+// The activity display's line rule, the header listing and the log file behind the hidden
+// check box.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/HttpConnection.h"
+#include "tests/app/FormFixture.h"
+
+namespace app {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ActivityDisplayTest : public FormFixture {
+ protected:
+  void AddLines(int first, int last) {
+    for (int i = first; i <= last; ++i) form->AddActivityLine("line " + std::to_string(i));
+  }
+  std::string Log() const { return ReadFile(InFolder("taliven.log")); }
+  void CheckLogBox(bool checked) { form->WriteLogFileCheckBox->setChecked(checked); }
+};
+
+// The log's bracketed lines with their time stamps made comparable.
+std::string WithoutTimes(const std::string& log) {
+  static const std::regex stamp(R"(\[\d\d:\d\d:\d\d \d{4}/\d\d/\d\d )");
+  return std::regex_replace(log, stamp, "[T ");
+}
+
+TEST_F(ActivityDisplayTest, KeepsAtMost201LinesDroppingTheOldest) {
+  AddLines(1, 200);
+  ASSERT_EQ(DisplayLines().size(), 200u);
+  AddLines(201, 201);
+  EXPECT_EQ(DisplayLines().size(), 201u);
+  AddLines(202, 202);
+  Lines lines = DisplayLines();
+  ASSERT_EQ(lines.size(), 201u);
+  EXPECT_EQ(lines.front(), "line 2");
+  EXPECT_EQ(lines.back(), "line 202");
+  AddLines(203, 1000);
+  lines = DisplayLines();
+  ASSERT_EQ(lines.size(), 201u);
+  EXPECT_EQ(lines.front(), "line 800");
+}
+
+TEST_F(ActivityDisplayTest, LineBreaksInALineMakeSeveralLinesThatCount) {
+  AddLines(1, 199);
+  form->AddActivityLine("Data: 'a\r\nb\nc'");
+  Lines lines = DisplayLines();
+  ASSERT_EQ(lines.size(), 202u);
+  EXPECT_EQ((Lines(lines.end() - 3, lines.end())), (Lines{"Data: 'a", "b", "c'"}));
+  form->AddActivityLine("next");
+  lines = DisplayLines();
+  EXPECT_EQ(lines.size(), 201u);  // two dropped before the new line
+  EXPECT_EQ(lines.front(), "line 3");
+}
+
+TEST_F(ActivityDisplayTest, TypedLinesCountLikeAnyOther) {
+  form->DisplayMemo->setPlainText("typed\nby hand");
+  AddLines(1, 199);
+  EXPECT_EQ(DisplayLines().size(), 201u);
+  AddLines(200, 200);
+  EXPECT_EQ(DisplayLines().front(), "by hand");
+}
+
+TEST_F(ActivityDisplayTest, KeepsTheNewestLineInView) {
+  Show();
+  AddLines(1, 300);
+  QScrollBar* bar = form->DisplayMemo->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(form->DisplayMemo->updatesEnabled());
+}
+
+TEST_F(ActivityDisplayTest, ListsHeaderLinesOnlyWhileTheBoxIsChecked) {
+  engine::THttpConnection client(loop);
+  client.HeaderLines = {"Host: here", "Accept: */*", "Connection: close"};
+  form->ListHeaderLines(client);
+  EXPECT_TRUE(DisplayLines().empty());
+  form->DisplayHeaderCheckBox->setChecked(true);
+  form->ListHeaderLines(client);
+  EXPECT_EQ(DisplayLines(),
+            (Lines{"HDR1) Host: here", "HDR2) Accept: */*", "HDR3) Connection: close"}));
+}
+
+TEST_F(ActivityDisplayTest, LogFileGetsTheLinesBetweenItsBracketedLines) {
+  folder.WriteFile("taliven.log", "earlier\r\n");
+  form->AddActivityLine("before");
+  CheckLogBox(true);
+  EXPECT_TRUE(form->WriteLogFileCheckBox->isChecked());
+  form->AddActivityLine("one");
+  form->AddActivityLine("two\r\nlines");
+  CheckLogBox(false);
+  form->AddActivityLine("after");
+  CheckLogBox(true);
+  CheckLogBox(false);
+  EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
+  EXPECT_EQ(WithoutTimes(Log()),
+            "earlier\r\n"
+            "[T Log file opened.]\r\none\r\ntwo\r\nlines\r\n[T Log file Closed.]\r\n"
+            "[T Log file opened.]\r\n[T Log file Closed.]\r\n");
+  // The bracketed lines go to the file only.
+  EXPECT_EQ(DisplayLines(), (Lines{"before", "one", "two", "lines", "after"}));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ActivityDisplayTest, ClosingTheWindowClosesTheLog) {
+  CheckLogBox(true);
+  form->AddActivityLine("kept");
+  ASSERT_TRUE(form->close());
+  EXPECT_EQ(WithoutTimes(Log()), "[T Log file opened.]\r\nkept\r\n[T Log file Closed.]\r\n");
+  EXPECT_NE(ReadSettings().find("LogToFile=1\r\n"), std::string::npos);
+}
+
+TEST_F(ActivityDisplayTest, AFailedOpeningIsShownOnceAndUnchecksTheBox) {
+  std::filesystem::create_directory(InFolder("taliven.log"));
+  CheckLogBox(true);
+  EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
+  EXPECT_EQ(DisplayLines(), Lines{"*** Unable to open log file ***"});
+  form->AddActivityLine("not logged");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ActivityDisplayTest, AFailingWriteIsShownAndTheLogStaysOpen) {
+  std::filesystem::create_symlink("/dev/full", InFolder("taliven.log"));
+  CheckLogBox(true);
+  const std::string exception =
+      "*** ExceptionEInOutError: No space left on device writing to log file ***";
+  // The writer's buffer goes to the file, and fails, once 128 bytes have gathered.
+  const std::string line(60, 'x');
+  form->AddActivityLine(line);
+  EXPECT_EQ(DisplayLines(), Lines{line});
+  form->AddActivityLine(line);
+  EXPECT_EQ(DisplayLines(), (Lines{line, line, exception}));
+  EXPECT_TRUE(form->WriteLogFileCheckBox->isChecked());
+  for (int i = 0; i < 3; ++i) form->AddActivityLine(line);
+  const Lines lines = DisplayLines();
+  EXPECT_GE(std::count(lines.begin(), lines.end(), exception), 2);
+
+  // Closing writes the "Closed" line and the rest of the buffer: that failure is the caller's.
+  CheckLogBox(false);
+  EXPECT_EQ(errors, Lines{"No space left on device"});
+  EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,282 @@
+// The main window driven through its controls: first showing, START, STOP, CLEAR, the client
+// count, closing with the settings file, the browser links and the error report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/LocalAddress.h"
+#include "tests/app/FormFixture.h"
+
+namespace app {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing_support::RawClient;
+
+const std::string kWaiting = "Server is waiting for connections";
+const std::string kStopped = "Server stopped";
+
+class MainFormTest : public FormFixture {
+ protected:
+  // Shows the window with port 0 stored, so that the server listens on a free port.
+  void ShowListening(const std::string& moreSettings = "") {
+    WriteSettings("[Data]\r\nPort=0\r\n" + moreSettings);
+    Show();
+    ASSERT_EQ(DisplayLines(), Lines{kWaiting});
+    port = form->HttpServer.BoundPort();
+  }
+
+  // Connects a client and waits until the window has counted it.
+  std::unique_ptr<RawClient> Connect(const std::string& expectedCaption) {
+    auto client = std::make_unique<RawClient>(port);
+    EXPECT_TRUE(WaitFor([&] { return ClientCountCaption() == expectedCaption; }))
+        << ClientCountCaption();
+    return client;
+  }
+
+  // The bytes that the server sends for a request on a fresh connection.
+  std::string Fetch(const std::string& request) {
+    RawClient client(port);
+    client.Send(request);
+    EXPECT_TRUE(WaitFor([&] { return client.Poll(); }));
+    return client.Received();
+  }
+
+  void ExpectControls(bool portEdit, bool start, bool stop) const {
+    EXPECT_EQ(form->PortEdit->isEnabled(), portEdit);
+    EXPECT_EQ(form->StartButton->isEnabled(), start);
+    EXPECT_EQ(form->StopButton->isEnabled(), stop);
+  }
+
+  int port = 0;
+};
+
+TEST_F(MainFormTest, IsBuiltFromItsFormDescription) {
+  EXPECT_EQ(form->windowTitle().toStdString(), "Dovrane");
+  EXPECT_EQ(form->size(), QSize(789, 481));
+  EXPECT_EQ(form->PortEdit->text().toStdString(), "PortEdit");
+  EXPECT_EQ(ClientCountCaption(), "0");
+  EXPECT_EQ(form->ClientCountLabel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  EXPECT_EQ(form->StartButton->geometry(), QRect(14, 12, 80, 30));
+  EXPECT_EQ(form->StartButton->font().pointSize(), 10);
+  EXPECT_EQ(form->DisplayMemo->font().pointSize(), 8);
+  EXPECT_EQ(form->DisplayMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_FALSE(form->DisplayMemo->isReadOnly());
+  EXPECT_EQ(form->Image_Banner->pixmap().size(), QSize(712, 40));
+  EXPECT_EQ(form->Image_Banner->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(form->PngSpeedButton1->icon().actualSize(QSize(96, 20)), QSize(96, 20));
+  EXPECT_EQ(form->HttpServer.Addr(), "0.0.0.0");
+  EXPECT_EQ(form->HttpServer.LingerOnOff, platform::wsLingerOn);
+  EXPECT_EQ(form->HttpServer.LingerTimeout, 1);
+  const auto items = form->PopupMenu->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0]->text().toStdString(), "Show");
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_EQ(items[2]->text().toStdString(), "Exit");
+  EXPECT_EQ(form->Timer_Hide.interval(), 100);
+  EXPECT_TRUE(form->Timer_Hide.isSingleShot());
+
+  ShowListening();
+  EXPECT_FALSE(form->DisplayHeaderCheckBox->isVisible());
+  EXPECT_FALSE(form->WriteLogFileCheckBox->isVisible());
+  EXPECT_FALSE(form->CheckBox_AutoHide->isVisible());
+  EXPECT_TRUE(form->Button_Hide->isVisible());
+  // The bevel and the link panel keep to the right edge of the tool panel.
+  EXPECT_EQ(form->Panel1->geometry(), QRect(656, 0, 133, 63));
+  EXPECT_EQ(form->Bevel1->geometry(), QRect(654, 0, 2, 63));
+  EXPECT_EQ(form->DisplayMemo->geometry(), QRect(0, 103, 789, 378));
+}
+
+TEST_F(MainFormTest, NamesItsFilesAfterTheProgramFile) {
+  EXPECT_EQ(form->ProgramDir(), InFolder(""));
+  EXPECT_EQ(form->IniFileName(), InFolder("taliven.ini"));
+  EXPECT_EQ(form->LogFileName(), InFolder("taliven.log"));
+}
+
+TEST_F(MainFormTest, FirstShowWithoutSettingsTriesPort80) {
+  Show();
+  EXPECT_EQ(form->PortEdit->text().toStdString(), "80");
+  EXPECT_EQ(ClientCountCaption(), "0 clients");
+  EXPECT_FALSE(form->CheckBox_AutoHide->isChecked());
+  EXPECT_FALSE(form->Timer_Hide.isActive());
+  // Port 80 needs privileges and may be taken: either outcome must be visible.
+  if (form->HttpServer.IsListening()) {
+    EXPECT_EQ(DisplayLines(), Lines{kWaiting});
+    ExpectControls(false, false, true);
+  } else {
+    const Lines lines = DisplayLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("*** Unable to listen on port 80: ", 0), 0u) << lines[0];
+    ExpectControls(true, true, true);
+  }
+  EXPECT_FALSE(std::filesystem::exists(InFolder("taliven.ini")));
+}
+
+TEST_F(MainFormTest, ServesItsOwnFolderAtOnce) {
+  folder.WriteFile("index.htm", "<p>home</p>");
+  ShowListening();
+  EXPECT_EQ(form->PortEdit->text().toStdString(), "0");
+  EXPECT_EQ(ClientCountCaption(), "0 clients");
+  ExpectControls(false, false, true);
+  const std::string answer = Fetch("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n<p>home</p>")) << answer;
+}
+
+TEST_F(MainFormTest, StopAndStartAgain) {
+  ShowListening();
+  form->StopButton->click();
+  EXPECT_EQ(DisplayLines(), (Lines{kWaiting, kStopped}));
+  ExpectControls(true, true, false);
+  EXPECT_THROW(RawClient{port}, std::runtime_error);
+
+  form->StartButton->click();
+  EXPECT_EQ(DisplayLines(), (Lines{kWaiting, kStopped, kWaiting}));
+  ExpectControls(false, false, true);
+  port = form->HttpServer.BoundPort();
+  Connect("1 clients");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainFormTest, ShowingAgainStartsNothing) {
+  ShowListening();
+  form->StopButton->click();
+  form->hide();
+  form->show();
+  EXPECT_EQ(DisplayLines(), (Lines{kWaiting, kStopped}));
+  EXPECT_FALSE(form->HttpServer.IsListening());
+}
+
+TEST_F(MainFormTest, PortTextIsTrimmedForTheServerOnly) {
+  ShowListening();
+  form->StopButton->click();
+  form->PortEdit->setText(" \t0  ");
+  form->StartButton->click();
+  EXPECT_TRUE(form->HttpServer.IsListening());
+  EXPECT_EQ(form->HttpServer.Port(), "0");
+  EXPECT_EQ(form->PortEdit->text().toStdString(), " \t0  ");
+  ASSERT_TRUE(form->close());
+  EXPECT_NE(ReadSettings().find("\r\nPort=0\r\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, PortInUseIsReportedAndLeavesEveryControlEnabled) {
+  const TPortBlocker blocker;
+  const std::string taken = std::to_string(blocker.Port());
+  WriteSettings("[Data]\r\nPort=" + taken + "\r\n");
+  Show();
+  EXPECT_EQ(DisplayLines(),
+            Lines{"*** Unable to listen on port " + taken + ": Address already in use ***"});
+  ExpectControls(true, true, true);
+  EXPECT_EQ(ClientCountCaption(), "0 clients");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainFormTest, PortThatIsNoNumberIsReported) {
+  ShowListening();
+  form->StopButton->click();
+  form->PortEdit->setText("http");
+  form->ClearButton->click();
+  form->StartButton->click();
+  const Lines lines = DisplayLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("*** Unable to listen on port http: ", 0), 0u) << lines[0];
+  ExpectControls(true, true, false);
+}
+
+TEST_F(MainFormTest, CountsClientsComingAndGoing) {
+  ShowListening();
+  auto first = Connect("1 clients");
+  auto second = Connect("2 clients");
+  second->Close();
+  EXPECT_TRUE(WaitFor([&] { return ClientCountCaption() == "1 clients"; })) << ClientCountCaption();
+  first->Close();
+  EXPECT_TRUE(WaitFor([&] { return ClientCountCaption() == "0 clients"; })) << ClientCountCaption();
+}
+
+TEST_F(MainFormTest, StopAbortsTheClients) {
+  ShowListening();
+  auto client = Connect("1 clients");
+  form->StopButton->click();
+  EXPECT_TRUE(WaitFor([&] { return ClientCountCaption() == "0 clients"; }));
+  EXPECT_EQ(form->HttpServer.ClientCount(), 0);
+}
+
+TEST_F(MainFormTest, ClearEmptiesOnlyTheDisplay) {
+  ShowListening();
+  form->ClearButton->click();
+  EXPECT_TRUE(DisplayLines().empty());
+  EXPECT_TRUE(form->HttpServer.IsListening());
+  form->StopButton->click();
+  EXPECT_EQ(DisplayLines(), Lines{kStopped});
+}
+
+TEST_F(MainFormTest, ClosingCreatesTheSettingsFileWithFiveKeysInOrder) {
+  ShowListening();
+  std::filesystem::remove(InFolder("taliven.ini"));
+  ASSERT_TRUE(form->close());
+  EXPECT_EQ(ReadSettings(), "[Data]\r\nDocDir=" + InFolder("") +
+                                "\r\nDefaultDoc=index.htm\r\nPort=0\r\nDisplayHeader=0\r\n"
+                                "LogToFile=0\r\n");
+}
+
+TEST_F(MainFormTest, ClosingWritesTheServersPortNotTheEditedField) {
+  ShowListening();
+  form->StopButton->click();
+  form->PortEdit->setText("9");
+  ASSERT_TRUE(form->close());
+  EXPECT_NE(ReadSettings().find("\r\nPort=0\r\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, KeysThatAreNeverReadChangeNothing) {
+  folder.WriteFile("index.htm", "ours");
+  const std::string elsewhere = folder.MakeFolder("elsewhere") + "/";
+  folder.WriteFile("elsewhere/other.htm", "theirs");
+  WriteSettings("; kept\r\n[Other]\r\nA=1\r\n\r\n[data]\r\nDocDir=" + elsewhere +
+                "\r\nDefaultDoc=other.htm\r\nport=0\r\nDisplayHeader=1\r\nLogToFile=1\r\n");
+  Show();
+  port = form->HttpServer.BoundPort();
+  EXPECT_TRUE(Fetch("GET / HTTP/1.0\r\n\r\n").ends_with("\r\n\r\nours"));
+  EXPECT_FALSE(form->DisplayHeaderCheckBox->isChecked());
+  EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
+  EXPECT_FALSE(std::filesystem::exists(InFolder("taliven.log")));
+  ASSERT_TRUE(form->close());
+  EXPECT_EQ(ReadSettings(), "; kept\r\n[Other]\r\nA=1\r\n\r\n[data]\r\nDocDir=" + InFolder("") +
+                                "\r\nDefaultDoc=index.htm\r\nport=0\r\nDisplayHeader=0\r\n"
+                                "LogToFile=0\r\n");
+}
+
+TEST_F(MainFormTest, AutoHideIsWrittenBackAndHidesTheWindowOnce) {
+  ShowListening("AutoHide=2\r\n");
+  EXPECT_TRUE(form->CheckBox_AutoHide->isChecked());
+  EXPECT_NE(ReadSettings().find("AutoHide=1\r\n"), std::string::npos);
+  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+  form->PopItem_Show->trigger();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->Timer_Hide.isActive());
+  EXPECT_EQ(DisplayLines(), Lines{kWaiting});
+}
+
+TEST_F(MainFormTest, AnUnwritableSettingsFileKeepsTheWindowOpen) {
+  ShowListening();
+  std::filesystem::remove(InFolder("taliven.ini"));
+  std::filesystem::create_directory(InFolder("taliven.ini"));
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(errors, Lines{"Unable to write to " + InFolder("taliven.ini")});
+}
+
+TEST_F(MainFormTest, LinksOpenTheSiteHereAndOnTheNetwork) {
+  ShowListening();
+  QTest::mouseClick(form->Image_Banner, Qt::LeftButton);
+  form->PngSpeedButton1->click();
+  std::string host = platform::FirstNonLoopbackIPv4();
+  if (host.empty()) host = "localhost";
+  const std::string at = ":" + std::to_string(port) + "/";
+  EXPECT_EQ(opened, (Lines{"http://localhost" + at, "http://" + host + at}));
+}
+
+}  // namespace
+}  // namespace app
