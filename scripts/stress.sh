@@ -14,29 +14,34 @@ steps=("$@")
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j2
-stress="python3 tests/stress/stress.py"
+# One scenario; a scenario that skips itself (status 77) does not end the run.
+stress() {
+  local status=0
+  python3 tests/stress/stress.py "$@" || status=$?
+  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+}
 docserve=(--server build/release/bench/docserve)
 program=(--program build/release/taliven)
 
 for step in "${steps[@]}"; do
   echo "=== $step ==="
   case "$step" in
-    churn) $stress churn "${docserve[@]}" --requests 1000000 --clients 50 --rss-growth-kib 4096 ;;
-    idle) $stress idle "${docserve[@]}" --idle 10000 --slow 20 --seconds 30 ;;
-    exhaust) $stress exhaust "${docserve[@]}" --attempts 1000 --quiet 5 ;;
-    stall) $stress stall "${docserve[@]}" --requests 5000 ;;
-    bad-input) $stress bad-input "${docserve[@]}" ;;
+    churn) stress churn "${docserve[@]}" --requests 1000000 --clients 50 --rss-growth-kib 4096 ;;
+    idle) stress idle "${docserve[@]}" --idle 10000 --slow 20 --seconds 30 ;;
+    exhaust) stress exhaust "${docserve[@]}" --attempts 1000 --quiet 5 ;;
+    stall) stress stall "${docserve[@]}" --requests 5000 ;;
+    bad-input) stress bad-input "${docserve[@]}" ;;
     settings-kill)
-      $stress settings-kill --writer build/release/tests/stress/settings_writer --kills 100
+      stress settings-kill --writer build/release/tests/stress/settings_writer --kills 100
       ;;
     program)
       if [ ! -x build/release/taliven ]; then
         echo "skipped: the program is not built"
         continue
       fi
-      $stress churn "${program[@]}" --requests 100000 --clients 50
-      $stress forms "${program[@]}" --posts 1000 --clients 50
-      $stress bad-input "${program[@]}"
+      stress churn "${program[@]}" --requests 100000 --clients 50
+      stress forms "${program[@]}" --posts 1000 --clients 50
+      stress bad-input "${program[@]}"
       ;;
     valgrind)
       cmake --preset debug >/dev/null

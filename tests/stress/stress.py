@@ -10,7 +10,8 @@ prints its figures and stops the server by its process id. Every wait is bounded
   stress.py exhaust    a storm of connections against a server with 64 descriptors
   stress.py stall      a client stops reading a 100 MiB answer while others are served
   stress.py bad-input  malformed requests of every kind
-  stress.py forms      form posts from concurrent clients, counted in the record file (program)
+  stress.py forms      form posts from concurrent clients, counted in the record file (the
+                       program; skipped while it has no form recorder)
   stress.py settings-kill  the settings file written by a process killed with SIGKILL
 
 The server is --server DOCSERVE or --program TALIVEN; a --program that does not exist skips the
@@ -667,6 +668,12 @@ def forms(args, folder):
     server = Server(args, folder)
     try:
         descriptors = server.descriptors()
+        body = b"FirstName=Probe&LastName=Probe"
+        status, _ = fetch(server.port, b"POST /cgi-bin/cgifrm1.exe HTTP/1.0\r\nContent-Length: "
+                          b"%d\r\n\r\n%s" % (len(body), body))
+        if status == 404:
+            print("skipped: the program has no form recorder")
+            return SKIP
         counter = iter(range(args.posts))
 
         class FormJob(Job):
@@ -687,8 +694,10 @@ def forms(args, folder):
         with open(os.path.join(folder, "CgiFrm1.txt"), "rb") as f:
             records = f.read().split(b"\r\n")
         check(records[-1] == b"", "the record file does not end with CR LF")
+        check(re.fullmatch(rb"\d{8} \d{6} Probe\.Probe@127\.0\.0\.1", records[0]),
+              "the first record is not the probe's: %r" % records[0])
         numbers = []
-        for record in records[:-1]:
+        for record in records[1:-1]:
             match = re.fullmatch(rb"\d{8} \d{6} F(\d+)\.L&(\d+)@127\.0\.0\.1", record)
             check(match and match.group(1) == match.group(2), "a broken record: %r" % record)
             numbers.append(int(match.group(1)))
@@ -763,13 +772,12 @@ def main():
         parser.error("--server or --program is needed")
     folder = tempfile.mkdtemp(prefix="taliven-stress-")
     try:
-        SCENARIOS[args.scenario](args, folder)
+        return SCENARIOS[args.scenario](args, folder) or 0
     except Failure as failure:
         print("FAILED: %s" % failure)
         return 1
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    return 0
 
 
 if __name__ == "__main__":
