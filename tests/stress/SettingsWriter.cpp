@@ -2,9 +2,11 @@
 //
 // "write" saves generation after generation of the program's five settings, one key at a time
 // and in the program's order (at most 100,000 generations). It starts by writing again the
-// generation the file holds, which a writer killed before may have left half-written. "check" reads the file and prints its generation; it fails unless the file
-// holds a state that some moment of the writing left: the first keys of one generation and
-// the rest of the one before, every value whole.
+// generation the file holds, which a writer killed before may have left half-written.
+//
+// "check" reads the file and prints its generation; it fails unless the file holds a state that
+// some moment of the writing left: the first keys of one generation and the rest of the one
+// before, every value whole.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
