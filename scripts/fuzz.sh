@@ -28,6 +28,8 @@ cmake --build --preset fuzz -j2 --target "fuzz_$target"
 work="build/fuzz/corpus/$target"
 artifacts="build/fuzz/artifacts/$target"
 mkdir -p "$work" "$artifacts"
-cp -n "fuzz/corpus/$target"/* "$work"/
+for seed in "fuzz/corpus/$target"/*; do
+  [ -e "$work/${seed##*/}" ] || cp "$seed" "$work/"
+done
 "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -dict="$dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "$work"
