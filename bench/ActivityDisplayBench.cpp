@@ -28,8 +28,8 @@ int main(int argc, char* argv[]) {
   platform::MessageLoop loop;
   app::TQtNotifyArea notifyArea;
   app::TQtDesktop desktop;
-  app::TTalivenForm form(loop, "/nonexistent/taliven", std::make_unique<TNoUrlOpener>(),
-                         notifyArea, desktop);
+  app::TTalivenForm form(loop, "/nonexistent/taliven", std::make_unique<TNoUrlOpener>(), notifyArea,
+                         desktop);
   form.show();
   const std::string line = "[12:00:00 192.168.1.20] 1234: GET /pictures/holiday/2024/beach.jpg";
   for (int i = 0; i < 300; ++i) form.AddActivityLine(line);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "RecordingDesktop.h"
+#include "RecordingNotifyArea.h"
 #include "app/LoopNotifier.h"
 #include "app/MainForm.h"
 #include "app/MemoLines.h"
-#include "RecordingDesktop.h"
-#include "RecordingNotifyArea.h"
 #include "platform/MessageLoop.h"
 #include "tests/support/RawClient.h"
 #include "tests/support/TempFolder.h"
