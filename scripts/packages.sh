@@ -19,5 +19,7 @@ ensure_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev)
 
 # What the tests need besides the build: curl fetches a document through the server; the window's
-# end-to-end test runs under a virtual display and takes a screenshot with ImageMagick.
-TEST_PACKAGES=(curl xvfb imagemagick x11-utils)
+# end-to-end tests run under a virtual display (xwininfo and xprop of x11-utils read its windows)
+# and take screenshots with ImageMagick; trayer hosts the notification-area icon there, and
+# xdotool clicks it.
+TEST_PACKAGES=(curl xvfb imagemagick x11-utils trayer xdotool)
