@@ -1,5 +1,6 @@
 // The program entry: the toolkit's application, the message loop of the server, the main
-// window, and the toolkit's event loop until the window has been closed.
+// window with its notification-area icon, and the toolkit's event loop until the window has
+// been closed. The window, and with it the icon, goes when the loop has ended.
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -9,6 +10,8 @@
 #include "app/LoopNotifier.h"
 #include "app/MainForm.h"
 #include "app/UrlOpener.h"
+#include "app/systray/QtDesktop.h"
+#include "app/systray/QtNotifyArea.h"
 #include "platform/MessageLoop.h"
 #include "platform/ProgramFile.h"
 #include "platform/ResourceLimits.h"
@@ -23,18 +26,19 @@ int main(int argc, char* argv[]) {
   platform::RaiseOpenFileLimit();
 
   platform::MessageLoop loop;
+  app::TQtNotifyArea notifyArea;
+  app::TQtDesktop desktop;
   app::TTalivenForm TalivenForm(loop, platform::ProgramFilePath(),
-                                std::make_unique<app::TDesktopUrlOpener>());
+                                std::make_unique<app::TDesktopUrlOpener>(), notifyArea, desktop);
   const app::TLoopNotifier loopNotifier(
       loop, [&TalivenForm](const std::string& text) { TalivenForm.ReportError(text); });
 
-  // A request to end (Ctrl+C, a log-out, kill) closes the window as "Exit" does, so that the
-  // settings are written and the log file is closed.
+  // A request to end (Ctrl+C, a log-out, kill) is taken as "Exit", so that the settings are
+  // written and the log file is closed.
   QSocketNotifier terminationNotifier(terminationSignals.Fd(), QSocketNotifier::Read);
   QObject::connect(&terminationNotifier, &QSocketNotifier::activated, [&] {
     terminationSignals.Take();
-    // A hidden window's closing does not end the toolkit's loop by itself.
-    if (TalivenForm.close()) QApplication::quit();
+    TalivenForm.PopItem_Exit->trigger();
   });
 
   TalivenForm.show();

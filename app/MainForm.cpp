@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -11,6 +12,7 @@
 
 #include "app/MemoLines.h"
 #include "app/MyHttpConnection.h"
+#include "app/ProgramIcon.h"
 #include "platform/DateTimeText.h"
 #include "platform/InOutError.h"
 #include "platform/LocalAddress.h"
@@ -69,15 +71,20 @@ class TRepaintSuspension {
 }  // namespace
 
 TTalivenForm::TTalivenForm(platform::MessageLoop& loop, std::string programFile,
-                           std::unique_ptr<TUrlOpener> urlOpener, QWidget* parent)
+                           std::unique_ptr<TUrlOpener> urlOpener, TNotifyArea& notifyArea,
+                           TDesktop& desktop, QWidget* parent)
     : QWidget(parent),
       HttpServer(loop),
+      SysTray(this, notifyArea, desktop),
       FProgramFile(std::move(programFile)),
-      FUrlOpener(std::move(urlOpener)) {
+      FUrlOpener(std::move(urlOpener)),
+      FNotifyArea(notifyArea) {
   // The buttons' font where the machine has no such family.
   QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Serif"));
   setupUi(this);
+  setWindowIcon(ProgramIcon());
   CenterOnDesktop();
+  ConfigureSysTray();
 
   HttpServer.SetPort("80");
   HttpServer.SetAddr("0.0.0.0");
@@ -121,6 +128,21 @@ void TTalivenForm::BindHandlers() {
                                       std::uint16_t) { HttpServerClientConnect(); };
   HttpServer.OnClientDisconnect = [this](engine::THttpServer&, engine::THttpConnection&,
                                          std::uint16_t) { HttpServerClientDisconnect(); };
+}
+
+void TTalivenForm::ConfigureSysTray() {
+  // In this order the icon enters the area with the component's own tooltip and no picture,
+  // and gets both at the assignment of the hint.
+  SysTray.SetActive(true);
+  SysTray.SetShowDesigning(false);
+  SysTray.Icon() = windowIcon();
+  SysTray.SetHint("Velmora Server");
+  SysTray.SetPopupMenu(PopupMenu);
+  SysTray.SetPopupMode({pmRightClick});
+  SysTray.SetPopupAlign(paRight);
+  SysTray.OnIconDoubleClick = [this](TSysTray&, TMouseButton, std::int32_t, std::int32_t) {
+    Guarded(&TTalivenForm::SysTrayIconDoubleClick);
+  };
 }
 
 void TTalivenForm::Guarded(void (TTalivenForm::*handler)()) {
@@ -326,7 +348,12 @@ void TTalivenForm::PngSpeedButton1Click() {
 }
 
 void TTalivenForm::Button_HideClick() {
-  setVisible(false);
+  // Without a notification area there would be no icon to bring a hidden window back.
+  if (FNotifyArea.IsAvailable()) {
+    setVisible(false);
+  } else {
+    showMinimized();
+  }
 }
 
 void TTalivenForm::CheckBox_AutoHideClick() {
@@ -344,7 +371,12 @@ void TTalivenForm::PopItem_ShowClick() {
 }
 
 void TTalivenForm::PopItem_ExitClick() {
-  close();
+  // The toolkit ends its loop by itself only when a visible window closes.
+  if (close()) QCoreApplication::quit();
+}
+
+void TTalivenForm::SysTrayIconDoubleClick() {
+  setVisible(true);
 }
 
 }  // namespace app

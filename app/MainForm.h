@@ -1,5 +1,6 @@
 // The monitor window: the program's only HTTP server, its controls, the activity display, the
-// log file and the settings kept beside the program. Its controls come from MainForm.ui.
+// log file, the settings kept beside the program and the notification-area icon that stands for
+// the window while it is hidden. Its controls come from MainForm.ui.
 #pragma once
 
 #include <QCheckBox>
@@ -11,6 +12,9 @@
 #include <string>
 
 #include "app/UrlOpener.h"
+#include "app/systray/Desktop.h"
+#include "app/systray/NotifyArea.h"
+#include "app/systray/SysTray.h"
 #include "engine/HttpServer.h"
 #include "platform/MessageLoop.h"
 #include "platform/TextFileWriter.h"
@@ -23,13 +27,17 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
 
  public:
   // programFile is the full path of the program file: its folder is served, and the settings
-  // and log files are named after it. Tests give a path in a folder of their own.
+  // and log files are named after it. Tests give a path in a folder of their own, and a
+  // notification area and desktop that record what the icon asks of them; both must outlive
+  // the window, whose destruction removes the icon.
   TTalivenForm(platform::MessageLoop& loop, std::string programFile,
-               std::unique_ptr<TUrlOpener> urlOpener, QWidget* parent = nullptr);
+               std::unique_ptr<TUrlOpener> urlOpener, TNotifyArea& notifyArea, TDesktop& desktop,
+               QWidget* parent = nullptr);
   ~TTalivenForm() override;
 
   // Non-visual components.
   engine::THttpServer HttpServer;
+  TSysTray SysTray;
   QTimer Timer_Hide;
 
   // The standard error report for an error that no handler caught. Unassigned, it shows a
@@ -54,6 +62,8 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
 
  private:
   void BindHandlers();
+  // The icon goes into the notification area here, before the window is first shown.
+  void ConfigureSysTray();
   // Runs a handler for the toolkit: an error it lets escape goes to the error report.
   void Guarded(void (TTalivenForm::*handler)());
   // Sets a box's state as the program does: a change runs the box's click handler at once,
@@ -81,9 +91,11 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   void Timer_HideTimer();
   void PopItem_ShowClick();
   void PopItem_ExitClick();
+  void SysTrayIconDoubleClick();
 
   const std::string FProgramFile;
   const std::unique_ptr<TUrlOpener> FUrlOpener;
+  TNotifyArea& FNotifyArea;
   std::string FProgramDir;
   std::string FIniFileName;
   bool FInitialized = false;

@@ -9,6 +9,8 @@
 
 #include "app/MainForm.h"
 #include "app/UrlOpener.h"
+#include "app/systray/QtDesktop.h"
+#include "app/systray/QtNotifyArea.h"
 #include "platform/MessageLoop.h"
 
 namespace {
@@ -24,7 +26,10 @@ int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   platform::MessageLoop loop;
-  app::TTalivenForm form(loop, "/nonexistent/taliven", std::make_unique<TNoUrlOpener>());
+  app::TQtNotifyArea notifyArea;
+  app::TQtDesktop desktop;
+  app::TTalivenForm form(loop, "/nonexistent/taliven", std::make_unique<TNoUrlOpener>(), notifyArea,
+                         desktop);
   form.show();
   const std::string line = "[12:00:00 192.168.1.20] 1234: GET /pictures/holiday/2024/beach.jpg";
   for (int i = 0; i < 300; ++i) form.AddActivityLine(line);

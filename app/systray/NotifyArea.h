@@ -13,6 +13,8 @@ namespace app {
 class TNotifyArea {
  public:
   virtual ~TNotifyArea() = default;
+  // Whether the desktop has a notification area at all; without one an icon is never seen.
+  virtual bool IsAvailable() const = 0;
   // Puts a new icon into the area; false when its receiver already has one with this id.
   virtual bool Add(const TNotifyIconData& data) = 0;
   // Gives the icon named by the record its picture and tooltip; false when there is none.

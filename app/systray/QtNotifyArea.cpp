@@ -40,6 +40,10 @@ void ApplyRecord(QSystemTrayIcon& icon, const TNotifyIconData& data) {
 
 }  // namespace
 
+bool TQtNotifyArea::IsAvailable() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool TQtNotifyArea::Add(const TNotifyIconData& data) {
   if (data.hWnd == nullptr) return false;
   const TIconKey key{data.hWnd, data.uID};

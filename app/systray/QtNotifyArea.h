@@ -24,6 +24,9 @@ class TQtNotifyArea final : public QObject, public TNotifyArea {
  public:
   TQtNotifyArea() = default;
 
+  // Asks the desktop each time: a notification area can come and go while the program runs.
+  bool IsAvailable() const override;
+
   // Creates the icon; it is shown as soon as it has a picture (one without a picture would only
   // leave an empty slot in the area).
   bool Add(const TNotifyIconData& data) override;

@@ -1,5 +1,6 @@
 // A main window on a program file in a temporary folder, joined to its own message loop, with a
-// recording browser opener and error report, plus small helpers to talk to it.
+// recording browser opener, error report, notification area and desktop, plus small helpers to
+// talk to it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "RecordingDesktop.h"
+#include "RecordingNotifyArea.h"
 #include "app/LoopNotifier.h"
 #include "app/MainForm.h"
 #include "app/MemoLines.h"
@@ -75,6 +78,8 @@ class FormFixture : public ::testing::Test {
   platform::MessageLoop loop;
   std::vector<std::string> opened;  // addresses given to the browser opener
   std::vector<std::string> errors;  // texts given to the error report
+  TRecordingNotifyArea notifyArea;  // outlives the window, which removes its icon when it goes
+  TRecordingDesktop desktop;
   std::unique_ptr<TTalivenForm> form;
   std::unique_ptr<TLoopNotifier> notifier;
 };

@@ -248,17 +248,6 @@ TEST_F(MainFormTest, KeysThatAreNeverReadChangeNothing) {
                                 "LogToFile=0\r\n");
 }
 
-TEST_F(MainFormTest, AutoHideIsWrittenBackAndHidesTheWindowOnce) {
-  ShowListening("AutoHide=2\r\n");
-  EXPECT_TRUE(form->CheckBox_AutoHide->isChecked());
-  EXPECT_NE(ReadSettings().find("AutoHide=1\r\n"), std::string::npos);
-  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
-  form->PopItem_Show->trigger();
-  EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->Timer_Hide.isActive());
-  EXPECT_EQ(DisplayLines(), Lines{kWaiting});
-}
-
 TEST_F(MainFormTest, AnUnwritableSettingsFileKeepsTheWindowOpen) {
   ShowListening();
   std::filesystem::remove(InFolder("taliven.ini"));

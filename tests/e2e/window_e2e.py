@@ -9,69 +9,19 @@ Exits 77 (skipped) when a tool of the virtual display is missing.
 
 import argparse
 import os
-import shutil
 import signal
-import socket
 import subprocess
 import sys
-import time
+
+from xsession import (SKIPPED, WAIT_SECONDS, accepts_connections, free_port, missing_tools,
+                      program_environment, screenshot, start_xvfb, stage_program, stop,
+                      wait_until, window_tree)
 
 TOOLS = ("Xvfb", "curl", "import", "convert", "xwininfo")
-WAIT_SECONDS = 20
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("0.0.0.0", 0))
-        return s.getsockname()[1]
-
-
-def wait_until(what, condition, seconds=WAIT_SECONDS, step=0.05):
-    """Polls condition until it holds; fails the test after the given time."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(step)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def accepts_connections(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=1):
-            return True
-    except OSError:
-        return False
-
-
-def start_xvfb():
-    """Starts Xvfb on a display number that it picks itself; returns (process, display)."""
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()  # written once the server is ready
-    if not number:
-        process.kill()
-        raise AssertionError("Xvfb did not start")
-    return process, ":" + number
 
 
 def window_is_mapped(display):
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=dict(os.environ, DISPLAY=display),
-                          capture_output=True, text=True).stdout
-    return '"Dovrane"' in tree
-
-
-def screenshot(display, path):
-    """Saves the screen; true once the window has been painted (more than a few colours)."""
-    env = dict(os.environ, DISPLAY=display)
-    subprocess.run(["import", "-window", "root", path], env=env, check=True)
-    colours = subprocess.run(["convert", path, "-format", "%k", "info:"],
-                             capture_output=True, text=True, check=True).stdout
-    return int(colours.strip() or 0) > 16
+    return any(w.name == "Dovrane" for w in window_tree(display))
 
 
 def main():
@@ -81,31 +31,24 @@ def main():
     parser.add_argument("--artifacts", required=True)
     args = parser.parse_args()
 
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    missing = missing_tools(TOOLS)
     if missing:
         print("skipped: missing " + ", ".join(missing))
-        return 77
+        return SKIPPED
 
     os.makedirs(args.artifacts, exist_ok=True)
-    stage = os.path.join(args.artifacts, "stage")
-    shutil.rmtree(stage, ignore_errors=True)
-    shutil.copytree(args.site, stage)
-    program = os.path.join(stage, "taliven")
-    shutil.copy2(args.program, program)
     port = free_port()
-    settings = os.path.join(stage, "taliven.ini")
-    with open(settings, "wb") as f:
-        f.write(b"[Data]\r\nPort=%d\r\n" % port)
+    program, settings = stage_program(args.program, args.site, args.artifacts,
+                                      b"[Data]\r\nPort=%d\r\n" % port)
+    stage = os.path.dirname(program)
 
     xvfb, display = start_xvfb()
     output = open(os.path.join(args.artifacts, "program-output.txt"), "wb")
     taliven = None
     try:
-        runtime = os.path.join(args.artifacts, "runtime")
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
-        taliven = subprocess.Popen([program], cwd=stage, env=env, stdout=output,
-                                   stderr=subprocess.STDOUT)
+        taliven = subprocess.Popen([program], cwd=stage,
+                                   env=program_environment(display, args.artifacts),
+                                   stdout=output, stderr=subprocess.STDOUT)
         wait_until("the server to listen", lambda: accepts_connections(port))
 
         page = subprocess.run(["curl", "-sf", "http://127.0.0.1:%d/" % port],
@@ -115,7 +58,7 @@ def main():
 
         wait_until("the window", lambda: window_is_mapped(display))
         shot = os.path.join(args.artifacts, "window.png")
-        wait_until("the window to be painted", lambda: screenshot(display, shot), step=0.2)
+        wait_until("the window to be painted", lambda: screenshot(display, shot) > 16, step=0.2)
         print("screenshot: " + shot)
 
         taliven.send_signal(signal.SIGTERM)
@@ -132,8 +75,7 @@ def main():
             taliven.kill()
             taliven.wait()
         output.close()
-        xvfb.terminate()
-        xvfb.wait(timeout=WAIT_SECONDS)
+        stop(xvfb)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,10 @@ class TRecordingNotifyArea final : public TNotifyArea {
   };
   using TIconKey = std::pair<const TMessageReceiver*, std::uint32_t>;
 
+  // What IsAvailable answers: tests choose whether the desktop has a notification area.
+  bool Available = true;
+
+  bool IsAvailable() const override { return Available; }
   bool Add(const TNotifyIconData& data) override;
   bool Modify(const TNotifyIconData& data) override;
   bool Delete(const TNotifyIconData& data) override;

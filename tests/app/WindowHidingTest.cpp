@@ -1,0 +1,203 @@
+// The main window behind its notification-area icon: the icon put in place before the window is
+// shown, HIDE, "Show", a double click, "Exit" while hidden, auto-hide from the settings file, and
+// minimising where the desktop has no notification area.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/app/FormFixture.h"
+
+namespace app {
+namespace {
+
+using Lines = std::vector<std::string>;
+using TOperation = TRecordingNotifyArea::TOperation;
+
+const std::string kWaiting = "Server is waiting for connections";
+
+class WindowHidingTest : public FormFixture {
+ protected:
+  // Shows the window listening on a free port, with more lines in the settings' "Data" section.
+  void ShowWith(const std::string& moreSettings) {
+    WriteSettings("[Data]\r\nPort=0\r\n" + moreSettings);
+    Show();
+    ASSERT_TRUE(form->HttpServer.IsListening());
+  }
+
+  bool IconPresent() const { return notifyArea.Icons().size() == 1; }
+  std::string Tip(std::size_t call) const { return notifyArea.Calls().at(call).Data.szTip.data(); }
+};
+
+TEST_F(WindowHidingTest, PutsItsIconInPlaceBeforeItIsShown) {
+  const auto& calls = notifyArea.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Operation, TOperation::Add);
+  EXPECT_EQ(Tip(0), "SysTray Component.");
+  EXPECT_TRUE(calls[0].Data.hIcon.isNull());
+  EXPECT_EQ(calls[1].Operation, TOperation::Modify);
+  EXPECT_EQ(Tip(1), "Velmora Server");
+  // The window and the icon show one picture, drawn for small and for high-density screens.
+  const QIcon& picture = calls[1].Data.hIcon;
+  EXPECT_EQ(picture.cacheKey(), form->windowIcon().cacheKey());
+  const QList<QSize> sizes = picture.availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+  EXPECT_TRUE(sizes.contains(QSize(128, 128)));
+
+  EXPECT_TRUE(form->SysTray.Active());
+  EXPECT_FALSE(form->SysTray.ShowDesigning());
+  EXPECT_EQ(form->SysTray.PopupMenu(), form->PopupMenu);
+  EXPECT_EQ(form->SysTray.PopupMode(), TPopupMode{pmRightClick});
+  EXPECT_EQ(form->SysTray.PopupAlign(), paRight);
+  EXPECT_FALSE(form->SysTray.OnIconMouseDown);
+  EXPECT_FALSE(form->HttpServer.IsListening());
+}
+
+TEST_F(WindowHidingTest, HideAndShowKeepTheServerAndTheIcon) {
+  ShowWith("");
+  form->Button_Hide->click();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(IconPresent());
+  EXPECT_TRUE(form->HttpServer.IsListening());
+
+  form->PopItem_Show->trigger();
+  EXPECT_TRUE(form->isVisible());
+  // A later showing starts nothing again.
+  EXPECT_EQ(DisplayLines(), Lines{kWaiting});
+  EXPECT_EQ(notifyArea.Calls().size(), 2u);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowHidingTest, ADoubleClickOfEitherButtonShowsTheWindow) {
+  ShowWith("");
+  for (const std::uint32_t doubleClick : {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK}) {
+    form->Button_Hide->click();
+    ASSERT_FALSE(form->isVisible());
+    desktop.Log.clear();
+    EXPECT_EQ(notifyArea.SendNotice(doubleClick), 0);
+    EXPECT_TRUE(form->isVisible()) << doubleClick;
+    EXPECT_EQ(desktop.Log, Lines{"foreground TalivenForm"});
+  }
+}
+
+TEST_F(WindowHidingTest, ARightPressPopsUpTheMenuRightAlignedAndALeftClickDoesNothing) {
+  ShowWith("");
+  form->Button_Hide->click();
+  desktop.Pointer = QPoint(700, 740);
+
+  notifyArea.SendNotice(WM_LBUTTONDOWN);
+  EXPECT_TRUE(desktop.Log.empty());
+
+  notifyArea.SendNotice(WM_RBUTTONDOWN);
+  const int left = 700 - form->PopupMenu->sizeHint().width();
+  EXPECT_EQ(desktop.Log, (Lines{"foreground TalivenForm",
+                                "popup PopupMenu at " + std::to_string(left) + ",740"}));
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(WindowHidingTest, ExitWhileHiddenEndsTheProgramWritesTheSettingsAndRemovesTheIcon) {
+  ShowWith("");
+  form->Button_Hide->click();
+  ASSERT_FALSE(form->isVisible());
+
+  // "Exit" chosen while the toolkit's loop runs, as in the program; a loop that is still running
+  // after the bound is ended with 1.
+  QTimer::singleShot(0, form->PopItem_Exit, &QAction::trigger);
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  bound.start(5000);
+  EXPECT_EQ(QApplication::exec(), 0);
+
+  const std::string settings = ReadSettings();
+  EXPECT_NE(settings.find("\r\nDocDir=" + InFolder("") + "\r\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\r\nLogToFile=0\r\n"), std::string::npos) << settings;
+  // The icon goes with the window, after the loop has ended.
+  EXPECT_TRUE(IconPresent());
+  notifier.reset();
+  form.reset();
+  EXPECT_TRUE(notifyArea.Icons().empty());
+  EXPECT_EQ(notifyArea.Calls().back().Operation, TOperation::Delete);
+  EXPECT_TRUE(errors.empty());
+}
+
+struct AutoHideCase {
+  const char* name;
+  std::optional<std::string> stored;  // the "AutoHide" line, none for a missing key
+  bool hides;
+};
+
+class AutoHideTest : public WindowHidingTest, public testing::WithParamInterface<AutoHideCase> {};
+
+TEST_P(AutoHideTest, FollowsTheSettingsFile) {
+  const AutoHideCase& c = GetParam();
+  ShowWith(c.stored ? "AutoHide=" + *c.stored + "\r\n" : "");
+  EXPECT_EQ(form->CheckBox_AutoHide->isChecked(), c.hides);
+  const std::string settings = ReadSettings();
+  if (c.hides) {
+    // The setting is written back as the box's state, so other values become "1".
+    EXPECT_NE(settings.find("\r\nAutoHide=1\r\n"), std::string::npos) << settings;
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+    EXPECT_TRUE(IconPresent());
+    EXPECT_FALSE(form->Timer_Hide.isActive());
+  } else {
+    EXPECT_EQ(settings, "[Data]\r\nPort=0\r\n" + std::string(c.stored ? "AutoHide=0\r\n" : ""));
+    EXPECT_FALSE(form->Timer_Hide.isActive());
+    EXPECT_TRUE(form->isVisible());
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AutoHideTest,
+                         testing::Values(AutoHideCase{"On", "1", true},
+                                         AutoHideCase{"Off", "0", false},
+                                         AutoHideCase{"Missing", std::nullopt, false},
+                                         AutoHideCase{"OtherNonZero", "2", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowHidingTest, AWindowShownAgainAfterAnAutoHideStaysVisible) {
+  ShowWith("AutoHide=1\r\n");
+  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+  form->PopItem_Show->trigger();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->Timer_Hide.isActive());
+  EXPECT_EQ(DisplayLines(), Lines{kWaiting});
+}
+
+TEST_F(WindowHidingTest, AnUnwritableSettingsFileAtStartKeepsTheWindowVisible) {
+  // Even root cannot rewrite a file whose name leaves no room for the new file written beside
+  // it; the settings file leads there.
+  const std::string stored =
+      folder.WriteFile(std::string(250, 's'), "[Data]\r\nPort=0\r\nAutoHide=1\r\n");
+  std::filesystem::create_symlink(stored, InFolder("taliven.ini"));
+  Show();
+  EXPECT_EQ(errors, Lines{"Unable to write to " + InFolder("taliven.ini")});
+  EXPECT_TRUE(form->CheckBox_AutoHide->isChecked());
+  EXPECT_FALSE(form->Timer_Hide.isActive());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(ReadFile(stored), "[Data]\r\nPort=0\r\nAutoHide=1\r\n");
+}
+
+TEST_F(WindowHidingTest, WithoutANotificationAreaHideMinimises) {
+  notifyArea.Available = false;
+  ShowWith("");
+  form->Button_Hide->click();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isMinimized());
+}
+
+TEST_F(WindowHidingTest, WithoutANotificationAreaAutoHideMinimises) {
+  notifyArea.Available = false;
+  ShowWith("AutoHide=1\r\n");
+  ASSERT_TRUE(WaitFor([&] { return form->isMinimized(); }));
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->Timer_Hide.isActive());
+}
+
+}  // namespace
+}  // namespace app
