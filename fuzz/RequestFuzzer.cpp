@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AnswerCheck.h"
+#include "ScratchFolder.h"
 #include "engine/HttpConnection.h"
 #include "platform/MemoryStream.h"
 #include "platform/MessageLoop.h"
@@ -29,20 +30,15 @@ namespace {
 
 constexpr int kMaxRounds = 10000;  // loop rounds per step: far more than any request needs
 
-// A small document folder, made once per process: a page, an empty file, a file of several
-// pieces, a folder with a default document and a folder without one.
-std::string MakeDocumentFolder() {
-  namespace fs = std::filesystem;
-  const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (base / "taliven-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  const fs::path root = pattern;
+// A small document folder: a page, an empty file, a file of several pieces, a folder with a
+// default document and a folder without one. Returns the folder's name with a trailing "/".
+std::string FillDocumentFolder(const std::filesystem::path& root) {
   std::ofstream(root / "index.htm") << "<p>home</p>";
   std::ofstream(root / "empty.txt");
   std::ofstream(root / "a.txt") << std::string(1460 * 3 + 7, 'a');
-  fs::create_directories(root / "sub");
+  std::filesystem::create_directories(root / "sub");
   std::ofstream(root / "sub" / "index.htm") << "<p>sub</p>";
-  fs::create_directories(root / "bare");
+  std::filesystem::create_directories(root / "bare");
   return root.string() + "/";
 }
 
@@ -132,7 +128,8 @@ struct Application {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::MessageLoop loop;
-  static const std::string folder = MakeDocumentFolder();
+  static const fuzzing::ScratchFolder scratch;
+  static const std::string folder = FillDocumentFolder(scratch.Path());
   if (size == 0) return 0;
 
   const std::uint8_t control = data[size - 1];

@@ -5,7 +5,6 @@
 // Input (through FuzzedDataProvider): up to three writes, each a section, a key and a value;
 // the remaining bytes are the file's content.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
@@ -16,7 +15,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "ScratchFolder.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -26,14 +27,6 @@ constexpr std::array<std::string_view, 3> kSections{"Data", "DATA", "Other"};
 constexpr std::array<std::string_view, 6> kKeys{"DocDir",        "DefaultDoc", "Port",
                                                 "DisplayHeader", "LogToFile",  "AutoHide"};
 constexpr std::string_view kMissing = "\x01(missing)";
-
-std::string FileInFolder() {
-  namespace fs = std::filesystem;
-  const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (base / "taliven-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern + "/taliven.ini";
-}
 
 // Sections are compared without regard to case: "Data" and "DATA" are one.
 std::string SectionId(std::string_view section) {
@@ -62,7 +55,8 @@ std::map<std::pair<std::string, std::string_view>, std::string> ReadAll(
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = FileInFolder();
+  static const fuzzing::ScratchFolder scratch;
+  static const std::string path = (scratch.Path() / "taliven.ini").string();
   FuzzedDataProvider input(data, size);
   struct Write {
     std::string_view section, key;
