@@ -3,8 +3,9 @@
 // one well-formed answer, and once the client has gone the connection must end.
 //
 // Input: the request bytes, then a trailer read from the end: its last byte holds the number
-// of cuts (low three bits) and how the client ends (bit 3: shut down its sending first), the
-// bytes before it the length of each piece but the last (1..256).
+// of cuts (low three bits), how the client ends (bit 3: shut down its sending first) and the
+// socket's line limit (bit 4: 64 bytes instead of 65536, so that lines too long for it fit in
+// a fuzz input), the bytes before it the length of each piece but the last (1..256).
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -135,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t control = data[size - 1];
   std::size_t cuts = control & 7u;
   const bool shut_down_first = (control & 8u) != 0;
+  const bool short_lines = (control & 16u) != 0;
   --size;
   cuts = std::min(cuts, size);
   std::vector<std::size_t> pieces;
@@ -150,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::THttpConnection connection(loop);
     connection.DocDir = folder;
     connection.DefaultDoc = "index.htm";
+    if (short_lines) connection.LineLimit = 64;
     application.Attach(connection);
     connection.Dup(pair[1]);
 
