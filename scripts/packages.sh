@@ -19,5 +19,6 @@ ensure_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev)
 
 # What the tests need besides the build: curl fetches a document through the server; the window's
-# end-to-end test runs under a virtual display and takes a screenshot with ImageMagick.
-TEST_PACKAGES=(curl xvfb imagemagick x11-utils)
+# end-to-end tests run under a virtual display and take screenshots with ImageMagick; Chromium is
+# the browser that sends the welcome page's form (driven from Node.js, which the machine has).
+TEST_PACKAGES=(curl xvfb imagemagick x11-utils chromium)
