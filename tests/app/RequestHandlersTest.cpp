@@ -2,10 +2,14 @@
 // the form recorder with its record file and confirmation page, and the refusals.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/socket.h>
+
+#include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/DateTimeText.h"
@@ -44,6 +48,13 @@ std::string PostHeader(const std::string& path, const std::string& lengthHeader)
 
 std::string Post(const std::string& path, const std::string& body) {
   return PostHeader(path, "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+}
+
+// The local date and time of a moment.
+platform::LocalDateTime LocalAt(std::time_t moment) {
+  std::tm tm{};
+  localtime_r(&moment, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -92,6 +103,15 @@ class RequestHandlersTest : public FormFixture {
   bool WaitForLines(std::size_t count) {
     return WaitFor([&] { return DisplayLines().size() == count; });
   }
+  // Sends without blocking while the server runs, for more bytes than the socket buffers hold.
+  static bool SendWhileServing(RawClient& client, std::string_view bytes) {
+    return WaitFor([&] {
+      const ssize_t n =
+          ::send(client.Fd(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+      return bytes.empty();
+    });
+  }
 };
 
 TEST_F(RequestHandlersTest, TimePageShowsTheRegionalDateAndTime) {
@@ -105,11 +125,14 @@ TEST_F(RequestHandlersTest, TimePageShowsTheRegionalDateAndTime) {
       {"get /Time.Htm?zone=here\r\n\r\n", "HTTP/1.0"},
   };
   for (const Case& c : cases) {
-    const std::string before = platform::RegionalDateTimeText(platform::Now());
+    const std::time_t before = std::time(nullptr);
     const std::string answer = Fetch(c.request);
-    const std::string after = platform::RegionalDateTimeText(platform::Now());
-    EXPECT_TRUE(answer == TimePage(c.version, before) || answer == TimePage(c.version, after))
-        << answer;
+    const std::time_t after = std::time(nullptr);
+    bool shown = false;
+    for (std::time_t t = before; t <= after && !shown; ++t) {
+      shown = answer == TimePage(c.version, platform::RegionalDateTimeText(LocalAt(t)));
+    }
+    EXPECT_TRUE(shown) << answer;
   }
   EXPECT_EQ(Activity(), (Lines{"[T 127.0.0.1] 1: GET /time.htm", "[T 127.0.0.1] 2: GET /TIME.HTM",
                                "[T 127.0.0.1] 3: GET /Time.Htm"}));
@@ -175,20 +198,21 @@ TEST_F(RequestHandlersTest, RecordsABodyWhateverPiecesItComesIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     form->ClearButton->click();
+    const std::string before = platform::FormatDateTime("YYYYMMDD HHNNSS ", platform::Now());
     RawClient client(port);
     for (std::size_t i = 0; i < c.pieces.size(); ++i) {
       client.Send(c.pieces[i]);
       const std::size_t shown = c.pieces.size() == 1 ? 2 : i + 1;  // the POST line, then data
       ASSERT_TRUE(WaitFor([&] { return DisplayLines().size() >= shown; }));
     }
-    const std::string before = platform::FormatDateTime("YYYYMMDD HHNNSS ", platform::Now());
     ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
     const std::string after = platform::FormatDateTime("YYYYMMDD HHNNSS ", platform::Now());
     EXPECT_EQ(client.Received(), ConfirmationPage("Ann.Smithee@127.0.0.1"));
     EXPECT_EQ(DataLines(), c.data);
-    const std::string last = CrLfLines(RecordFile()).back();
-    EXPECT_TRUE(last == before + "Ann.Smithee@127.0.0.1" || last == after + "Ann.Smithee@127.0.0.1")
-        << last;
+    // "YYYYMMDD HHNNSS " texts sort as the times they show.
+    const std::string stamp = CrLfLines(RecordFile()).back().substr(0, 16);
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
   }
   EXPECT_EQ(Records(), Lines(3, "T Ann.Smithee@127.0.0.1"));
 }
@@ -280,7 +304,7 @@ TEST_F(RequestHandlersTest, TakesABodyOfExactlyOneMebibyte) {
   const std::string body = "FirstName=Big&LastName=Top&pad=" + std::string(1048576 - 31, 'a');
   ASSERT_EQ(body.size(), 1048576u);
   RawClient client(port);
-  client.Send(Post(kRecorder, body));
+  ASSERT_TRUE(SendWhileServing(client, Post(kRecorder, body)));
   ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
   EXPECT_EQ(client.Received(), ConfirmationPage("Big.Top@127.0.0.1"));
   EXPECT_EQ(DataLines().back(), "Data: '" + body + "'");
