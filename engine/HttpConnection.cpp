@@ -5,6 +5,7 @@
 
 #include "engine/ContentType.h"
 #include "engine/DocumentName.h"
+#include "engine/HtmlEscape.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
@@ -36,28 +37,6 @@ std::string_view TrimControlAndBlanks(std::string_view text) {
   while (!text.empty() && low(text.front())) text.remove_prefix(1);
   while (!text.empty() && low(text.back())) text.remove_suffix(1);
   return text;
-}
-
-// Appends text with &, <, > and " written as HTML character references.
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 // The header names that fill a field, compared in this order; a null field is Content-Length.
