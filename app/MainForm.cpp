@@ -10,12 +10,18 @@
 #include <exception>
 #include <string_view>
 
+#include "app/BuiltInPages.h"
+#include "app/FormRecord.h"
 #include "app/MemoLines.h"
 #include "app/MyHttpConnection.h"
 #include "app/ProgramIcon.h"
+#include "engine/DocumentName.h"
+#include "engine/UrlDecode.h"
+#include "platform/AsciiCase.h"
 #include "platform/DateTimeText.h"
 #include "platform/InOutError.h"
 #include "platform/LocalAddress.h"
+#include "platform/MemoryStream.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFile.h"
 
@@ -27,6 +33,11 @@ constexpr std::string_view kSection = "Data";
 // The display is trimmed to this many lines before each new one is added.
 constexpr int kDisplayLineLimit = 200;
 constexpr std::string_view kLogTimePattern = "HH:NN:SS YYYY/MM/DD";
+constexpr std::string_view kTimePagePath = "/time.htm";
+constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
+// The largest form body that the recorder takes; a longer one is refused before any of it is
+// held.
+constexpr std::int32_t kMaxPostedLength = 1048576;
 
 QString FromBytes(const std::string& bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -52,6 +63,15 @@ std::string LogMarkLine(std::string_view text) {
   line += text;
   line += ']';
   return line;
+}
+
+// Sends a complete prepared answer; the connection owns the stream from here on.
+void SendAnswer(engine::THttpConnection& client, std::string_view answer) {
+  auto stream = std::make_unique<platform::TMemoryStream>();
+  stream->Append(answer);
+  stream->Rewind();
+  client.ReplyStream = std::move(stream);
+  client.ReplyWithStream();
 }
 
 // Holds back the repainting of a control while it is changed, whatever happens meanwhile.
@@ -128,6 +148,20 @@ void TTalivenForm::BindHandlers() {
                                       std::uint16_t) { HttpServerClientConnect(); };
   HttpServer.OnClientDisconnect = [this](engine::THttpServer&, engine::THttpConnection&,
                                          std::uint16_t) { HttpServerClientDisconnect(); };
+  HttpServer.OnGetDocument = [this](engine::THttpServer&, engine::THttpConnection& Client,
+                                    engine::THttpGetFlag& Flags) {
+    HttpServerGetDocument(Client, Flags);
+  };
+  HttpServer.OnHeadDocument = [this](engine::THttpServer&, engine::THttpConnection& Client,
+                                     engine::THttpGetFlag& Flags) {
+    HttpServerHeadDocument(Client, Flags);
+  };
+  HttpServer.OnPostDocument = [this](engine::THttpServer&, engine::THttpConnection& Client,
+                                     engine::THttpGetFlag& Flags) {
+    HttpServerPostDocument(Client, Flags);
+  };
+  HttpServer.OnPostedData = [this](engine::THttpServer&, engine::THttpConnection& Client,
+                                   std::uint16_t) { HttpServerPostedData(Client); };
 }
 
 void TTalivenForm::ConfigureSysTray() {
@@ -274,6 +308,103 @@ void TTalivenForm::HttpServerClientDisconnect() {
   // The departing client is still counted while this event runs.
   ClientCountLabel->setText(QString::number(HttpServer.ClientCount() - 1) +
                             QStringLiteral(" clients"));
+}
+
+std::string TTalivenForm::NextRequestNumber() {
+  return std::to_string(++FRequestCount);
+}
+
+std::string TTalivenForm::RecordFileName() const {
+  return FProgramDir + std::string(kRecordFileName);
+}
+
+bool TTalivenForm::NamesOwnFile(const engine::THttpConnection& Client) const {
+  // Full normalised names, so that "//", "/./" and escapes in the path change nothing; the
+  // letter case is ignored too, for folders on file systems that ignore it.
+  const std::string name = engine::ResolveDocumentName(Client.DocDir, Client.Document);
+  if (name.empty()) return false;
+  for (const std::string& own : {FProgramFile, FIniFileName, FLogFileName, RecordFileName()}) {
+    if (platform::EqualsIgnoringAsciiCase(name, engine::ResolveDocumentName(FProgramDir, own)))
+      return true;
+  }
+  return false;
+}
+
+void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,
+                                         engine::THttpGetFlag& Flags) {
+  const std::string number = NextRequestNumber();
+  AddActivityLine("[" + platform::FormatDateTime("HH:NN:SS", platform::Now()) + " " +
+                  Client.PeerAddr() + "] " + number + ": GET " + Client.Path);
+  ListHeaderLines(Client);
+  if (platform::EqualsIgnoringAsciiCase(Client.Path, kTimePagePath)) {
+    SendTimePage(Client, Flags);
+  } else if (NamesOwnFile(Client)) {
+    Flags = engine::hg404;
+  }
+}
+
+void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client,
+                                          engine::THttpGetFlag& Flags) {
+  AddActivityLine(NextRequestNumber() + ": HEAD " + Client.Path);
+  if (NamesOwnFile(Client)) Flags = engine::hg404;
+}
+
+void TTalivenForm::SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags) {
+  Flags = engine::hgWillSendMySelf;
+  SendAnswer(Client,
+             TimePageAnswer(Client.Version, platform::RegionalDateTimeText(platform::Now())));
+}
+
+void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
+                                          engine::THttpGetFlag& Flags) {
+  AddActivityLine(NextRequestNumber() + ": POST " + Client.Path);
+  ListHeaderLines(Client);
+  // Any other path, and a body that is missing or too long to be held, keep the refusal
+  // (hg404) that the event arrives with.
+  if (!platform::EqualsIgnoringAsciiCase(Client.Path, kRecorderPath)) return;
+  if (Client.ContentLength <= 0 || Client.ContentLength > kMaxPostedLength) return;
+  auto& client = dynamic_cast<TMyHttpConnection&>(Client);
+  Flags = engine::hgAcceptData;
+  client.SetLineMode(false);  // the body arrives as raw bytes, those that came with the header too
+  client.PostBuffer.resize(static_cast<std::size_t>(client.ContentLength) + 1);
+  client.PostReceived = 0;
+}
+
+void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
+  auto& client = dynamic_cast<TMyHttpConnection&>(Client);
+  const std::int32_t remaining = client.ContentLength - client.PostReceived;
+  if (remaining <= 0) {
+    // Bytes beyond the declared length are dropped unseen.
+    char scratch[255];
+    client.Receive(scratch, sizeof scratch);
+    return;
+  }
+  const int count = client.Receive(client.PostBuffer.data() + client.PostReceived, remaining);
+  if (count <= 0) return;
+  client.PostReceived += count;
+  client.PostBuffer[static_cast<std::size_t>(client.PostReceived)] = '\0';
+  // Everything received so far, up to a zero byte.
+  AddActivityLine("Data: '" + std::string(client.PostBuffer.data()) + "'");
+  // Only the recorder's path has its body accepted.
+  if (client.PostReceived == client.ContentLength) RecordFormData(client);
+}
+
+void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
+  std::string first;
+  std::string last;
+  engine::GetFormValue(Client.PostBuffer.data(), "FirstName", first);
+  engine::GetFormValue(Client.PostBuffer.data(), "LastName", last);
+  const std::string& address = Client.PeerAddr();
+  try {
+    AppendToRecordFile(RecordFileName(), FormRecordLine(platform::Now(), first, last, address));
+  } catch (const platform::EInOutError& e) {
+    // Never confirmed, and never left without an answer.
+    AddActivityLine("*** Unable to write " + std::string(kRecordFileName) + ": " + e.what() +
+                    " ***");
+    SendAnswer(Client, NotRecordedPageAnswer(Client.Version, first, last, address));
+    return;
+  }
+  SendAnswer(Client, RecordedPageAnswer(Client.Version, first, last, address));
 }
 
 void TTalivenForm::AddActivityLine(const std::string& line) {

@@ -7,10 +7,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/MyHttpConnection.h"
 #include "app/UrlOpener.h"
 #include "app/systray/Desktop.h"
 #include "app/systray/NotifyArea.h"
@@ -83,6 +85,19 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   void HttpServerServerStopped();
   void HttpServerClientConnect();
   void HttpServerClientDisconnect();
+  void HttpServerGetDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
+  void HttpServerHeadDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
+  void HttpServerPostDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
+  void HttpServerPostedData(engine::THttpConnection& Client);
+  // Answers with the page of the server's clock.
+  void SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
+  // Appends the posted form to the record file and answers with the confirmation page.
+  void RecordFormData(TMyHttpConnection& Client);
+  // Counts one more request and returns its number as text.
+  std::string NextRequestNumber();
+  // True when the request names one of the program's own files, which are not documents.
+  bool NamesOwnFile(const engine::THttpConnection& Client) const;
+  std::string RecordFileName() const;
   void WriteLogFileCheckBoxClick();
   void Image_BannerClick();
   void PngSpeedButton1Click();
@@ -99,6 +114,8 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   std::string FProgramDir;
   std::string FIniFileName;
   bool FInitialized = false;
+  // GET, HEAD and POST requests since the program started; never reset.
+  std::int64_t FRequestCount = 0;
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
   bool FLogOpen = false;

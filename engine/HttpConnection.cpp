@@ -6,6 +6,7 @@
 
 #include "engine/ContentType.h"
 #include "engine/DocumentName.h"
+#include "engine/HtmlEscape.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
@@ -43,28 +44,6 @@ std::string_view TrimControlAndBlanks(std::string_view text) {
 bool HasControlByte(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
-
-// Appends text with &, <, > and " written as HTML character references.
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 // The header names that fill a field, compared in this order; a null field is Content-Length.

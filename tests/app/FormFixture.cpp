@@ -67,4 +67,18 @@ void FormFixture::Show() {
   form->show();
 }
 
+void FormFixture::ShowListening(const std::string& moreSettings) {
+  WriteSettings("[Data]\r\nPort=0\r\n" + moreSettings);
+  Show();
+  ASSERT_EQ(DisplayLines(), std::vector<std::string>{kWaiting});
+  port = form->HttpServer.BoundPort();
+}
+
+std::string FormFixture::Fetch(const std::string& request) {
+  testing_support::RawClient client(port);
+  client.Send(request);
+  EXPECT_TRUE(WaitFor([&] { return client.Poll(); })) << "no end of the answer to " << request;
+  return client.Received();
+}
+
 }  // namespace app

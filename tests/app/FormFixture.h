@@ -59,6 +59,8 @@ class TPortBlocker {
   int fd_ = -1;
 };
 
+inline const std::string kWaiting = "Server is waiting for connections";
+
 class FormFixture : public ::testing::Test {
  protected:
   FormFixture();
@@ -71,6 +73,12 @@ class FormFixture : public ::testing::Test {
   std::string ReadSettings() const { return ReadFile(InFolder("taliven.ini")); }
   // Shows the window, which runs its first-show start-up.
   void Show();
+  // Shows the window with port 0 stored (and any further settings lines), so that the server
+  // listens on a free port, and keeps that port.
+  void ShowListening(const std::string& moreSettings = "");
+  // The bytes that the server sends for a request on a fresh connection, once it has ended its
+  // sending.
+  std::string Fetch(const std::string& request);
   std::vector<std::string> DisplayLines() const { return MemoLines(*form->DisplayMemo); }
   std::string ClientCountCaption() const { return form->ClientCountLabel->text().toStdString(); }
 
@@ -82,6 +90,7 @@ class FormFixture : public ::testing::Test {
   TRecordingDesktop desktop;
   std::unique_ptr<TTalivenForm> form;
   std::unique_ptr<TLoopNotifier> notifier;
+  int port = 0;  // the port listened on, after ShowListening
 };
 
 }  // namespace app

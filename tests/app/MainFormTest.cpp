@@ -16,19 +16,10 @@ namespace {
 using Lines = std::vector<std::string>;
 using testing_support::RawClient;
 
-const std::string kWaiting = "Server is waiting for connections";
 const std::string kStopped = "Server stopped";
 
 class MainFormTest : public FormFixture {
  protected:
-  // Shows the window with port 0 stored, so that the server listens on a free port.
-  void ShowListening(const std::string& moreSettings = "") {
-    WriteSettings("[Data]\r\nPort=0\r\n" + moreSettings);
-    Show();
-    ASSERT_EQ(DisplayLines(), Lines{kWaiting});
-    port = form->HttpServer.BoundPort();
-  }
-
   // Connects a client and waits until the window has counted it.
   std::unique_ptr<RawClient> Connect(const std::string& expectedCaption) {
     auto client = std::make_unique<RawClient>(port);
@@ -37,21 +28,11 @@ class MainFormTest : public FormFixture {
     return client;
   }
 
-  // The bytes that the server sends for a request on a fresh connection.
-  std::string Fetch(const std::string& request) {
-    RawClient client(port);
-    client.Send(request);
-    EXPECT_TRUE(WaitFor([&] { return client.Poll(); }));
-    return client.Received();
-  }
-
   void ExpectControls(bool portEdit, bool start, bool stop) const {
     EXPECT_EQ(form->PortEdit->isEnabled(), portEdit);
     EXPECT_EQ(form->StartButton->isEnabled(), start);
     EXPECT_EQ(form->StopButton->isEnabled(), stop);
   }
-
-  int port = 0;
 };
 
 TEST_F(MainFormTest, IsBuiltFromItsFormDescription) {

@@ -14,14 +14,10 @@ import subprocess
 import sys
 
 from xsession import (SKIPPED, WAIT_SECONDS, accepts_connections, free_port, missing_tools,
-                      program_environment, screenshot, start_xvfb, stage_program, stop,
-                      wait_until, window_tree)
+                      photograph_window, program_environment, start_xvfb, stage_program, stop,
+                      wait_until)
 
 TOOLS = ("Xvfb", "curl", "import", "convert", "xwininfo")
-
-
-def window_is_mapped(display):
-    return any(w.name == "Dovrane" for w in window_tree(display))
 
 
 def main():
@@ -56,10 +52,7 @@ def main():
         with open(os.path.join(args.site, "index.htm"), "rb") as f:
             assert page == f.read(), "GET / did not return index.htm"
 
-        wait_until("the window", lambda: window_is_mapped(display))
-        shot = os.path.join(args.artifacts, "window.png")
-        wait_until("the window to be painted", lambda: screenshot(display, shot) > 16, step=0.2)
-        print("screenshot: " + shot)
+        photograph_window(display, os.path.join(args.artifacts, "window.png"))
 
         taliven.send_signal(signal.SIGTERM)
         code = taliven.wait(timeout=WAIT_SECONDS)

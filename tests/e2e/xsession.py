@@ -165,3 +165,15 @@ def screenshot(display, path, region=None):
                              capture_output=True, text=True, check=True,
                              timeout=WAIT_SECONDS).stdout
     return int(colours.strip() or 0)
+
+
+def window_is_mapped(display):
+    """True once the program's window is on the screen."""
+    return any(w.name == "Dovrane" for w in window_tree(display))
+
+
+def photograph_window(display, path):
+    """Waits for the program's window to be on the screen and painted, and saves the screen."""
+    wait_until("the window", lambda: window_is_mapped(display))
+    wait_until("the window to be painted", lambda: screenshot(display, path) > 16, step=0.2)
+    print("screenshot: " + path)

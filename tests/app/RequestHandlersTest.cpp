@@ -1,0 +1,342 @@
+// The window's request handlers over real sockets: numbering and display lines, the time page,
+// the form recorder with its record file and confirmation page, and the refusals.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <ctime>
+#include <filesystem>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DateTimeText.h"
+#include "tests/app/FormFixture.h"
+
+namespace app {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing_support::RawClient;
+
+const std::string kRecorder = "/cgi-bin/cgifrm1.exe";
+const std::string kPageHead = "<HTML><HEAD><TITLE>Corvalis</TITLE></HEAD>\r\n";
+
+// A complete HTML answer with the given status line.
+std::string HtmlAnswer(const std::string& statusLine, const std::string& body) {
+  return statusLine +
+         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+std::string TimePage(const std::string& version, const std::string& dateTime) {
+  return HtmlAnswer(version + " 200 OK", kPageHead + "<BODY><H2>Time at server side:</H2>\r\n<P>" +
+                                             dateTime + "</P>\r\n</BODY></HTML>\r\n");
+}
+
+std::string ConfirmationPage(const std::string& nameAtAddress) {
+  return HtmlAnswer("HTTP/1.1 200 OK", kPageHead +
+                                           "<BODY><H2>Your data has been recorded:</H2>\r\n<P>" +
+                                           nameAtAddress + "</P></BODY></HTML>\r\n");
+}
+
+std::string PostHeader(const std::string& path, const std::string& lengthHeader) {
+  return "POST " + path + " HTTP/1.1\r\nHost: here\r\n" + lengthHeader + "\r\n";
+}
+
+std::string Post(const std::string& path, const std::string& body) {
+  return PostHeader(path, "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+}
+
+// The local date and time of a moment.
+platform::LocalDateTime LocalAt(std::time_t moment) {
+  std::tm tm{};
+  localtime_r(&moment, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// Lines with their time stamps made comparable: "[14:30:05 " becomes "[T ", and a record's
+// "20240131 143005 " becomes "T ".
+Lines WithoutTimes(Lines lines) {
+  static const std::regex stamp(R"(^(\[\d\d:\d\d:\d\d |\d{8} \d{6} ))");
+  for (std::string& line : lines) {
+    line = std::regex_replace(line, stamp, line.starts_with('[') ? "[T " : "T ");
+  }
+  return lines;
+}
+
+// The lines of a text whose lines end with CR LF, without them.
+Lines CrLfLines(const std::string& text) {
+  Lines lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "an unfinished last line";
+  return lines;
+}
+
+class RequestHandlersTest : public FormFixture {
+ protected:
+  void SetUp() override { ShowListening(); }
+
+  std::string RecordFile() const { return ReadFile(InFolder("CgiFrm1.txt")); }
+  Lines Records() const { return WithoutTimes(CrLfLines(RecordFile())); }
+  // The display after "Server is waiting for connections", time stamps made comparable.
+  Lines Activity() const {
+    const Lines lines = DisplayLines();
+    return WithoutTimes(Lines(lines.begin() + 1, lines.end()));
+  }
+  Lines DataLines() const {
+    Lines data;
+    for (const std::string& line : DisplayLines()) {
+      if (StartsWith(line, "Data: '")) data.push_back(line);
+    }
+    return data;
+  }
+  bool WaitForLines(std::size_t count) {
+    return WaitFor([&] { return DisplayLines().size() == count; });
+  }
+  // Sends without blocking while the server runs, for more bytes than the socket buffers hold.
+  static bool SendWhileServing(RawClient& client, std::string_view bytes) {
+    return WaitFor([&] {
+      const ssize_t n =
+          ::send(client.Fd(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+      return bytes.empty();
+    });
+  }
+};
+
+TEST_F(RequestHandlersTest, TimePageShowsTheRegionalDateAndTime) {
+  struct Case {
+    const char* request;
+    const char* version;
+  };
+  const Case cases[] = {
+      {"GET /time.htm HTTP/1.1\r\n\r\n", "HTTP/1.1"},
+      {"GET /TIME.HTM HTTP/1.1\r\n\r\n", "HTTP/1.1"},
+      {"get /Time.Htm?zone=here\r\n\r\n", "HTTP/1.0"},
+  };
+  for (const Case& c : cases) {
+    const std::time_t before = std::time(nullptr);
+    const std::string answer = Fetch(c.request);
+    const std::time_t after = std::time(nullptr);
+    bool shown = false;
+    for (std::time_t t = before; t <= after && !shown; ++t) {
+      shown = answer == TimePage(c.version, platform::RegionalDateTimeText(LocalAt(t)));
+    }
+    EXPECT_TRUE(shown) << answer;
+  }
+  EXPECT_EQ(Activity(), (Lines{"[T 127.0.0.1] 1: GET /time.htm", "[T 127.0.0.1] 2: GET /TIME.HTM",
+                               "[T 127.0.0.1] 3: GET /Time.Htm"}));
+}
+
+TEST_F(RequestHandlersTest, OnlyAGetOfTheWholePathIsTheTimePage) {
+  const char* const notFound[] = {
+      "HEAD /time.htm HTTP/1.1\r\n\r\n",
+      "GET /time.html HTTP/1.1\r\n\r\n",
+      "GET /time.htm/ HTTP/1.1\r\n\r\n",
+      "GET /sub/time.htm HTTP/1.1\r\n\r\n",
+      "GET /%74ime.htm HTTP/1.1\r\n\r\n",
+      // The recorder's path is a document like any other for GET.
+      "GET /cgi-bin/cgifrm1.exe HTTP/1.1\r\n\r\n",
+  };
+  for (const char* request : notFound) {
+    EXPECT_TRUE(StartsWith(Fetch(request), "HTTP/1.1 404 Not Found\r\n")) << request;
+  }
+  // A file of that name is what HEAD gets.
+  folder.WriteFile("time.htm", "12345");
+  const std::string head = Fetch("HEAD /time.htm HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(StartsWith(head, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5"))
+      << head;
+  EXPECT_TRUE(head.ends_with("\r\n\r\n")) << head;
+}
+
+TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) {
+  form->DisplayHeaderCheckBox->setChecked(true);
+  Fetch("GET /a.htm HTTP/1.1\r\nUser-Agent: t\r\n\r\n");
+  Fetch("HEAD /b.htm HTTP/1.1\r\nUser-Agent: t\r\n\r\n");
+  // Any other POST is refused and closed; its body is dropped unseen.
+  EXPECT_TRUE(StartsWith(Fetch(Post("/c", "FirstName=Eve")), "HTTP/1.1 404 Not Found\r\n"));
+  EXPECT_EQ(Activity(),
+            (Lines{"[T 127.0.0.1] 1: GET /a.htm", "HDR1) User-Agent: t", "2: HEAD /b.htm",
+                   "3: POST /c", "HDR1) Host: here", "HDR2) Content-Length: 13"}));
+
+  form->ClearButton->click();
+  form->StopButton->click();
+  form->StartButton->click();
+  port = form->HttpServer.BoundPort();
+  Fetch("HEAD / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(WithoutTimes(DisplayLines()), (Lines{"Server stopped", kWaiting, "4: HEAD /"}));
+  EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
+}
+
+TEST_F(RequestHandlersTest, RecordsABodyWhateverPiecesItComesIn) {
+  const std::string body = "FirstName=Ann&LastName=Smithee";
+  ASSERT_EQ(body.size(), 30u);
+  const std::string header = PostHeader(kRecorder, "Content-Length: 30\r\n");
+  struct Case {
+    const char* name;
+    Lines pieces;  // sent one by one, each once the previous one has been shown
+    Lines data;    // the "Data: '" lines they make
+  };
+  const Case cases[] = {
+      {"three pieces",
+       {header, "FirstName=", "Ann&LastNa", "me=Smithee"},
+       {"Data: 'FirstName='", "Data: 'FirstName=Ann&LastNa'",
+        "Data: 'FirstName=Ann&LastName=Smithee'"}},
+      {"one piece after the header", {header, body}, {"Data: '" + body + "'"}},
+      {"one piece with the header", {header + body}, {"Data: '" + body + "'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->ClearButton->click();
+    const std::string before = platform::FormatDateTime("YYYYMMDD HHNNSS ", platform::Now());
+    RawClient client(port);
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      client.Send(c.pieces[i]);
+      const std::size_t shown = c.pieces.size() == 1 ? 2 : i + 1;  // the POST line, then data
+      ASSERT_TRUE(WaitFor([&] { return DisplayLines().size() >= shown; }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
+    const std::string after = platform::FormatDateTime("YYYYMMDD HHNNSS ", platform::Now());
+    EXPECT_EQ(client.Received(), ConfirmationPage("Ann.Smithee@127.0.0.1"));
+    EXPECT_EQ(DataLines(), c.data);
+    // "YYYYMMDD HHNNSS " texts sort as the times they show.
+    const std::string stamp = CrLfLines(RecordFile()).back().substr(0, 16);
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
+  }
+  EXPECT_EQ(Records(), Lines(3, "T Ann.Smithee@127.0.0.1"));
+}
+
+TEST_F(RequestHandlersTest, BytesBeyondTheDeclaredLengthAreDrainedUnseen) {
+  const std::string body = "FirstName=Ann&LastName=Smithee";
+  const std::string surplus = "&FirstName=Eve" + std::string(600, 'x');
+  RawClient client(port);
+  client.Send(Post(kRecorder, body) + surplus);
+  ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
+  EXPECT_EQ(client.Received(), ConfirmationPage("Ann.Smithee@127.0.0.1"));
+  EXPECT_EQ(Activity(), (Lines{"1: POST " + kRecorder, "Data: '" + body + "'"}));
+  EXPECT_EQ(Records(), Lines{"T Ann.Smithee@127.0.0.1"});
+}
+
+TEST_F(RequestHandlersTest, FormValuesInTheFileAndOnThePage) {
+  struct Case {
+    const char* body;
+    const char* recorded;  // in the file, after the date and time
+    const char* shown;     // on the confirmation page
+  };
+  const Case cases[] = {
+      {"LastName=Smith", "T .Smith@127.0.0.1", ".Smith@127.0.0.1"},
+      {"FirstName=%3Cb%3E&LastName=A%26B+%22C%22", "T <b>.A&B \"C\"@127.0.0.1",
+       "&lt;b&gt;.A&amp;B &quot;C&quot;@127.0.0.1"},
+      // A line break stays inside the record's line; the page shows the name as it came.
+      {"FirstName=Ann%0D%0A20240101+000000+Eve&LastName=X",
+       "T Ann%0D%0A20240101 000000 Eve.X@127.0.0.1", "Ann\r\n20240101 000000 Eve.X@127.0.0.1"},
+      {"lastname=Zo%C3%AB&FIRSTNAME=&x=1", "T .Zo\xC3\xAB@127.0.0.1", ".Zo\xC3\xAB@127.0.0.1"},
+  };
+  Lines recorded;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Fetch(Post(kRecorder, c.body)), ConfirmationPage(c.shown)) << c.body;
+    EXPECT_EQ(DataLines().back(), "Data: '" + std::string(c.body) + "'");
+    recorded.push_back(c.recorded);
+    EXPECT_EQ(Records(), recorded);
+  }
+}
+
+TEST_F(RequestHandlersTest, BodiesOfTwoClientsAreKeptApart) {
+  RawClient ann(port);
+  RawClient bob(port);
+  ann.Send(PostHeader(kRecorder, "Content-Length: 20\r\n") + "FirstName=Ann");
+  ASSERT_TRUE(WaitForLines(3));
+  bob.Send(PostHeader(kRecorder, "Content-Length: 20\r\n") + "FirstName=Bob");
+  ASSERT_TRUE(WaitForLines(5));
+  ann.Send("&x=1234");
+  ASSERT_TRUE(WaitFor([&] { return ann.Poll(); }));
+  bob.Send("&y=5678");
+  ASSERT_TRUE(WaitFor([&] { return bob.Poll(); }));
+  EXPECT_EQ(ann.Received(), ConfirmationPage("Ann.@127.0.0.1"));
+  EXPECT_EQ(bob.Received(), ConfirmationPage("Bob.@127.0.0.1"));
+  EXPECT_EQ(DataLines(), (Lines{"Data: 'FirstName=Ann'", "Data: 'FirstName=Bob'",
+                                "Data: 'FirstName=Ann&x=1234'", "Data: 'FirstName=Bob&y=5678'"}));
+  EXPECT_EQ(Records(), (Lines{"T Ann.@127.0.0.1", "T Bob.@127.0.0.1"}));
+}
+
+TEST_F(RequestHandlersTest, ARecordThatCannotBeWrittenIsNotConfirmed) {
+  folder.MakeFolder("CgiFrm1.txt");
+  EXPECT_EQ(Fetch(Post(kRecorder, "FirstName=A%3C&LastName=B")),
+            HtmlAnswer("HTTP/1.1 500 Internal Server Error",
+                       kPageHead + "<BODY><H2>Your data could not be recorded:</H2>\r\n<P>"
+                                   "A&lt;.B@127.0.0.1</P></BODY></HTML>\r\n"));
+  EXPECT_EQ(Activity(), (Lines{"1: POST " + kRecorder, "Data: 'FirstName=A%3C&LastName=B'",
+                               "*** Unable to write CgiFrm1.txt: Is a directory ***"}));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
+  const char* const lengths[] = {
+      "",  // no content-length header
+      "Content-Length: 0\r\n",
+      "Content-Length: -5\r\n",
+      "Content-Length: 1048577\r\n",
+      "Content-Length: 2147483647\r\n",
+  };
+  for (const char* length : lengths) {
+    form->ClearButton->click();
+    // Closed by the server: the answer ends although the client never ends its body.
+    const std::string answer = Fetch(PostHeader(kRecorder, length) + "FirstName=Eve");
+    EXPECT_TRUE(StartsWith(answer, "HTTP/1.1 404 Not Found\r\n")) << length;
+    EXPECT_TRUE(DataLines().empty()) << length;
+  }
+  EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
+  EXPECT_TRUE(WaitFor([&] { return form->HttpServer.ClientCount() == 0; }));
+}
+
+TEST_F(RequestHandlersTest, TakesABodyOfExactlyOneMebibyte) {
+  const std::string body = "FirstName=Big&LastName=Top&pad=" + std::string(1048576 - 31, 'a');
+  ASSERT_EQ(body.size(), 1048576u);
+  RawClient client(port);
+  ASSERT_TRUE(SendWhileServing(client, Post(kRecorder, body)));
+  ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
+  EXPECT_EQ(client.Received(), ConfirmationPage("Big.Top@127.0.0.1"));
+  EXPECT_EQ(DataLines().back(), "Data: '" + body + "'");
+  EXPECT_EQ(Records(), Lines{"T Big.Top@127.0.0.1"});
+}
+
+TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
+  folder.WriteFile("taliven", "program");
+  folder.WriteFile("taliven.log", "log");
+  folder.WriteFile("CgiFrm1.txt", "20240131 143005 Ann.Smith@10.0.0.7\r\n");
+  folder.WriteFile("CGIFRM1.TXT", "a copy");
+  folder.WriteFile("index.htm", "home");
+  const char* const refused[] = {
+      "/taliven",      "/taliven.ini",       "/taliven.log",   "/CgiFrm1.txt",
+      "//CgiFrm1.txt", "/./CgiFrm1.txt",     "/%43giFrm1.txt", "/sub/../taliven.ini",
+      "/CGIFRM1.TXT",  "/CgiFrm1.txt%2F%2E", "/taliven%2Eini",
+  };
+  for (const char* path : refused) {
+    for (const char* method : {"GET ", "HEAD "}) {
+      EXPECT_TRUE(
+          StartsWith(Fetch(method + std::string(path) + "\r\n\r\n"), "HTTP/1.0 404 Not Found\r\n"))
+          << method << path;
+    }
+  }
+  EXPECT_TRUE(Fetch("GET /index.htm\r\n\r\n").ends_with("\r\n\r\nhome"));
+  // Every refused request was still numbered and shown.
+  const Lines lines = Activity();
+  ASSERT_EQ(lines.size(), std::size(refused) * 2 + 1);
+  EXPECT_EQ(lines[0], "[T 127.0.0.1] 1: GET /taliven");
+  EXPECT_EQ(lines[1], "2: HEAD /taliven");
+  EXPECT_EQ(lines.back(), "[T 127.0.0.1] 23: GET /index.htm");
+}
+
+}  // namespace
+}  // namespace app

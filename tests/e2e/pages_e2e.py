@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""The program's own pages in a real browser: the staged program runs on a virtual display,
+Debian's Chromium (driven by browser_pages.mjs) sends the welcome page's form with a name that
+holds markup and a non-ASCII letter, and opens the time page. The confirmation page, the new
+line of CgiFrm1.txt and the clock are checked, and the window is photographed with its
+numbered request lines and "Data: '" lines.
+
+Usage: pages_e2e.py --program PATH --site DIR --artifacts DIR
+Leaves window.png, the browser's report and the program's output in the artifacts folder.
+Exits 77 (skipped) when a tool, the browser or the npm packages (npm ci) are missing.
+"""
+
+import argparse
+import base64
+import datetime
+import json
+import locale
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import xsession as e2e
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = ("Xvfb", "import", "convert", "xwininfo", "node", "/usr/bin/chromium")
+# The program's regional settings, and so its date and time texts, for this test.
+LOCALE = "C.UTF-8"
+FIRST_NAME = "Zo\u00eb <b>"
+LAST_NAME = "Smith & Co"
+PAGE_HEAD = b"<HTML><HEAD><TITLE>Corvalis</TITLE></HEAD>\r\n"
+
+
+def regional_date_time(moment):
+    """The time page's text for a moment: short date, and long time unless it is midnight."""
+    text = moment.strftime("%x")
+    if (moment.hour, moment.minute, moment.second) != (0, 0, 0):
+        text += " " + moment.strftime("%X")
+    return text
+
+
+def seconds_between(start, end):
+    """Every whole second from start to end, both included."""
+    moment = start.replace(microsecond=0)
+    while moment <= end:
+        yield moment
+        moment += datetime.timedelta(seconds=1)
+
+
+def run_browser(base, artifacts):
+    """Runs the browser's visit in a fresh profile; returns what it saw."""
+    profile = os.path.join(artifacts, "browser-profile")
+    shutil.rmtree(profile, ignore_errors=True)
+    visit = subprocess.run(
+        ["node", os.path.join(HERE, "browser_pages.mjs"), base, profile, FIRST_NAME, LAST_NAME],
+        cwd=HERE, capture_output=True, timeout=120)
+    with open(os.path.join(artifacts, "browser-output.txt"), "wb") as f:
+        f.write(visit.stdout + visit.stderr)
+    assert visit.returncode == 0, visit.stderr.decode(errors="replace")
+    return json.loads(visit.stdout)
+
+
+def check_confirmation(seen):
+    name = (FIRST_NAME.replace("<", "&lt;").replace(">", "&gt;") + "." +
+            LAST_NAME.replace("&", "&amp;") + "@127.0.0.1").encode()
+    body = (PAGE_HEAD + b"<BODY><H2>Your data has been recorded:</H2>\r\n<P>" + name +
+            b"</P></BODY></HTML>\r\n")
+    answer = seen["confirmation"]
+    assert answer["status"] == 200, answer
+    assert answer["headers"] == {"content-type": "text/html",
+                                 "content-length": str(len(body))}, answer["headers"]
+    assert base64.b64decode(answer["body"]) == body, answer["body"]
+    # The name's markup is shown as text: the page holds its heading and paragraph only.
+    assert seen["confirmationElements"] == 2, seen
+    assert " <b>.Smith & Co@127.0.0.1" in seen["confirmationText"], seen["confirmationText"]
+
+
+def check_record(path, start, end):
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    assert len(lines) == 2 and lines[1] == b"", lines
+    match = re.fullmatch(rb"(\d{8} \d{6}) (.*)", lines[0])
+    assert match, lines[0]
+    assert match.group(2) == (FIRST_NAME + "." + LAST_NAME + "@127.0.0.1").encode(), lines[0]
+    recorded = datetime.datetime.strptime(match.group(1).decode(), "%Y%m%d %H%M%S")
+    assert start.replace(microsecond=0) <= recorded <= end, (recorded, start, end)
+
+
+def check_time_page(seen, start, end):
+    answer = seen["time"]
+    assert answer["status"] == 200, answer
+    body = base64.b64decode(answer["body"])
+    match = re.fullmatch(rb"<HTML><HEAD><TITLE>Corvalis</TITLE></HEAD>\r\n"
+                         rb"<BODY><H2>Time at server side:</H2>\r\n<P>(.*)</P>\r\n"
+                         rb"</BODY></HTML>\r\n", body)
+    assert match, body
+    assert answer["headers"]["content-length"] == str(len(body)), answer["headers"]
+    shown = match.group(1).decode()
+    assert shown == seen["timeText"], seen
+    assert shown in {regional_date_time(t) for t in seconds_between(start, end)}, (shown, start)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+
+    missing = e2e.missing_tools(TOOLS)
+    if not os.path.isdir(os.path.join(HERE, "node_modules", "playwright-core")):
+        missing.append("playwright-core (npm ci in tests/e2e)")
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return e2e.SKIPPED
+    locale.setlocale(locale.LC_TIME, LOCALE)
+
+    os.makedirs(args.artifacts, exist_ok=True)
+    port = e2e.free_port()
+    program, _ = e2e.stage_program(args.program, args.site, args.artifacts,
+                                   b"[Data]\r\nPort=%d\r\n" % port)
+    stage = os.path.dirname(program)
+
+    xvfb, display = e2e.start_xvfb()
+    output = open(os.path.join(args.artifacts, "program-output.txt"), "wb")
+    taliven = None
+    try:
+        env = dict(e2e.program_environment(display, args.artifacts), LC_ALL=LOCALE)
+        taliven = subprocess.Popen([program], cwd=stage, env=env, stdout=output,
+                                   stderr=subprocess.STDOUT)
+        e2e.wait_until("the server to listen", lambda: e2e.accepts_connections(port))
+
+        start = datetime.datetime.now()
+        seen = run_browser("http://127.0.0.1:%d" % port, args.artifacts)
+        end = datetime.datetime.now()
+        assert seen["welcomeTitle"] == "Welcome to Taliven", seen
+        check_confirmation(seen)
+        check_record(os.path.join(stage, "CgiFrm1.txt"), start, end)
+        check_time_page(seen, start, end)
+
+        e2e.photograph_window(display, os.path.join(args.artifacts, "window.png"))
+        taliven.terminate()  # as Ctrl+C would: the window closes and the program exits with 0
+        code = taliven.wait(timeout=e2e.WAIT_SECONDS)
+        assert code == 0, "the program ended with %d" % code
+        print("1 passed, 0 failed")
+        return 0
+    finally:
+        e2e.stop(taliven)
+        output.close()
+        e2e.stop(xvfb)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
