@@ -2,34 +2,25 @@
 // socket pair on the platform loop, with a small document folder. Whatever it answers must be
 // one well-formed answer, and once the client has gone the connection must end.
 //
-// Input: the request bytes, then a trailer read from the end: its last byte holds the number
-// of cuts (low three bits), how the client ends (bit 3: shut down its sending first) and the
-// socket's line limit (bit 4: 64 bytes instead of 65536, so that lines too long for it fit in
-// a fuzz input), the bytes before it the length of each piece but the last (1..256).
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// Input: the request bytes and the trailer of FuzzedExchange.h; its flag gives the socket a
+// line limit of 64 bytes instead of 65536, so that lines too long for it fit in an input.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "AnswerCheck.h"
+#include "FuzzedExchange.h"
 #include "ScratchFolder.h"
 #include "engine/HttpConnection.h"
 #include "platform/MemoryStream.h"
 #include "platform/MessageLoop.h"
 
 namespace {
-
-constexpr int kMaxRounds = 10000;  // loop rounds per step: far more than any request needs
 
 // A small document folder: a page, an empty file, a file of several pieces, a folder with a
 // default document and a folder without one. Returns the folder's name with a trailing "/".
@@ -41,33 +32,6 @@ std::string FillDocumentFolder(const std::filesystem::path& root) {
   std::ofstream(root / "sub" / "index.htm") << "<p>sub</p>";
   std::filesystem::create_directories(root / "bare");
   return root.string() + "/";
-}
-
-// Drives the loop until nothing is ready, reading whatever the connection sends meanwhile.
-void RunUntilIdle(platform::MessageLoop& loop, int client, std::string& received) {
-  char buffer[65536];
-  for (int round = 0; round < kMaxRounds; ++round) {
-    ssize_t n;
-    while (client >= 0 && (n = recv(client, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
-      received.append(buffer, static_cast<std::size_t>(n));
-    }
-    pollfd ready{loop.Fd(), POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0) return;
-    loop.ProcessMessages();
-  }
-  std::fprintf(stderr, "the loop never became idle\n");
-  std::abort();
-}
-
-// Sends all bytes, driving the loop whenever the socket is full.
-void SendAll(platform::MessageLoop& loop, int client, std::string_view bytes,
-             std::string& received) {
-  for (int round = 0; !bytes.empty() && round < kMaxRounds; ++round) {
-    const ssize_t n = send(client, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // the connection closed
-    RunUntilIdle(loop, client, received);
-  }
 }
 
 // The application side: GET and HEAD keep their defaults (noting whether the first request,
@@ -131,56 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static platform::MessageLoop loop;
   static const fuzzing::ScratchFolder scratch;
   static const std::string folder = FillDocumentFolder(scratch.Path());
-  if (size == 0) return 0;
+  fuzzing::FuzzedInput input;
+  if (!fuzzing::ReadFuzzedInput(data, size, input)) return 0;
 
-  const std::uint8_t control = data[size - 1];
-  std::size_t cuts = control & 7u;
-  const bool shut_down_first = (control & 8u) != 0;
-  const bool short_lines = (control & 16u) != 0;
-  --size;
-  cuts = std::min(cuts, size);
-  std::vector<std::size_t> pieces;
-  for (std::size_t i = 0; i < cuts; ++i) pieces.push_back(std::size_t{data[--size]} + 1);
-  std::string_view request(reinterpret_cast<const char*>(data), size);
-
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
-  int client = pair[0];
-  std::string received;
   Application application;
-  {
-    engine::THttpConnection connection(loop);
-    connection.DocDir = folder;
-    connection.DefaultDoc = "index.htm";
-    if (short_lines) connection.LineLimit = 64;
-    application.Attach(connection);
-    connection.Dup(pair[1]);
-
-    for (const std::size_t piece : pieces) {
-      const std::size_t n = std::min(piece, request.size());
-      SendAll(loop, client, request.substr(0, n), received);
-      request.remove_prefix(n);
-    }
-    SendAll(loop, client, request, received);
-    if (shut_down_first) {
-      shutdown(client, SHUT_WR);
-      RunUntilIdle(loop, client, received);
-    }
-    const std::string verdict = fuzzing::CheckAnswer(received, application.head);
-    if (!verdict.empty()) {
-      std::fprintf(stderr, "malformed answer (%s):\n%s\n", verdict.c_str(),
-                   fuzzing::Printable(received).c_str());
-      std::abort();
-    }
-    // Once the client has gone altogether, the connection must end: no descriptor is kept.
-    close(client);
-    client = -1;
-    RunUntilIdle(loop, client, received);
-    if (connection.State() != platform::wsClosed) {
-      std::fprintf(stderr, "the connection outlived its client\n");
-      std::abort();
-    }
-  }
-  RunUntilIdle(loop, client, received);
+  engine::THttpConnection connection(loop);
+  connection.DocDir = folder;
+  connection.DefaultDoc = "index.htm";
+  if (input.flag) connection.LineLimit = 64;
+  application.Attach(connection);
+  fuzzing::FuzzedExchange exchange(loop, connection);
+  exchange.Send(input.bytes, input);
+  exchange.CheckAnswer(application.head);
+  exchange.CloseAndCheckEnded();
   return 0;
 }

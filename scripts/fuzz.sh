@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs one fuzz target for a number of seconds: scripts/fuzz.sh TARGET SECONDS
-# TARGET is request, url or settings (fuzz/<Name>Fuzzer.cpp). The run starts from the committed
+# TARGET is request, recorder, url or settings (fuzz/<Name>Fuzzer.cpp). The run starts from the committed
 # seeds in fuzz/corpus/TARGET and keeps what it finds in build/fuzz/corpus/TARGET; a crashing
 # input is left in build/fuzz/artifacts/TARGET and the script fails.
 set -euo pipefail
@@ -13,6 +13,7 @@ target="$1"
 seconds="$2"
 case "$target" in
   request | url) dict=fuzz/http.dict ;;
+  recorder) dict=fuzz/recorder.dict ;;
   settings) dict=fuzz/settings.dict ;;
   *)
     echo "unknown fuzz target: $target" >&2

@@ -19,7 +19,7 @@ done
 # A short run of each fuzz target from its seeds (scripts/fuzz.sh runs one for longer).
 echo "=== fuzz ==="
 mkdir -p build/fuzz
-for target in request url settings; do
+for target in request recorder url settings; do
   log="build/fuzz/smoke-$target.log"
   if ! scripts/fuzz.sh "$target" 30 >"$log" 2>&1; then
     tail -n 60 "$log"
