@@ -11,9 +11,15 @@ if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
 fi
 target="$1"
 seconds="$2"
+options=()
 case "$target" in
   request | url) dict=fuzz/http.dict ;;
-  recorder) dict=fuzz/recorder.dict ;;
+  recorder)
+    dict=fuzz/recorder.dict
+    # The toolkit's caches change with every input, which makes libFuzzer look for leaks after
+    # each one at a fortieth of the speed; the leaks of the window are the sanitizer tests'.
+    options=(-detect_leaks=0)
+    ;;
   settings) dict=fuzz/settings.dict ;;
   *)
     echo "unknown fuzz target: $target" >&2
@@ -33,4 +39,4 @@ for seed in "fuzz/corpus/$target"/*; do
   [ -e "$work/${seed##*/}" ] || cp "$seed" "$work/"
 done
 "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -dict="$dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "$work"
+  -dict="$dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "${options[@]}" "$work"
