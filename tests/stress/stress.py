@@ -19,7 +19,6 @@ scenario (exit status 77).
 """
 
 import argparse
-import errno
 import os
 import random
 import re
