@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,9 @@ constexpr std::size_t kStampLength = 16;  // "YYYYMMDD HHNNSS "
 // The window and what it needs, made once: a toolkit application without a display and a
 // program file in a scratch folder of its own.
 struct Program {
-  // Prepares a connection of the program's class as the server prepares an accepted one.
-  void Prepare(app::TMyHttpConnection& connection) {
+  // Prepares a connection of the program's class as the server prepares an accepted one, and
+  // keeps the declared length of its first POST (bytes after an answer may start another).
+  void Prepare(app::TMyHttpConnection& connection, std::optional<std::int32_t>& declared) {
     engine::THttpServer& server = form.HttpServer;
     connection.DocDir = form.ProgramDir();
     connection.DefaultDoc = "index.htm";
@@ -49,7 +51,9 @@ struct Program {
     connection.OnHeadDocument = [&server](engine::THttpConnection& c, engine::THttpGetFlag& f) {
       server.DoHeadDocument(c, f);
     };
-    connection.OnPostDocument = [&server](engine::THttpConnection& c, engine::THttpGetFlag& f) {
+    connection.OnPostDocument = [&server, &declared](engine::THttpConnection& c,
+                                                     engine::THttpGetFlag& f) {
+      if (!declared) declared = c.ContentLength;
       server.DoPostDocument(c, f);
     };
     connection.OnPostedData = [&server](platform::TCustomLineSocket& c, std::uint16_t error) {
@@ -110,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "POST /cgi-bin/cgifrm1.exe HTTP/1.0\r\nContent-Length: " + std::string(length) + "\r\n\r\n";
   std::filesystem::remove(program.RecordFile());
 
+  std::optional<std::int32_t> declared;
   app::TMyHttpConnection connection(program.loop);
-  program.Prepare(connection);
+  program.Prepare(connection, declared);
   {
     fuzzing::FuzzedExchange exchange(program.loop, connection);
     if (input.flag) {
@@ -125,11 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool confirmed = exchange.Received().starts_with("HTTP/1.0 200 OK\r\n");
     if (!confirmed && !records.empty()) Fail("a record without a confirmation", records);
     if (confirmed) {
-      const auto declared = static_cast<std::size_t>(connection.ContentLength);
-      if (connection.ContentLength <= 0 || declared > body.size()) {
+      if (!declared || *declared <= 0 || static_cast<std::size_t>(*declared) > body.size()) {
         Fail("a confirmation before the declared bytes came", exchange.Received());
       }
-      const std::string tail = ExpectedRecordTail(std::string(body.substr(0, declared)));
+      const std::string tail =
+          ExpectedRecordTail(std::string(body.substr(0, static_cast<std::size_t>(*declared))));
       if (records.size() != kStampLength + tail.size() || !records.ends_with(tail)) {
         Fail("a record that is not the posted one", records);
       }
