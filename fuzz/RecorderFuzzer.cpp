@@ -141,5 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     exchange.CloseAndCheckEnded();
   }
+  // What the display posted for the toolkit's own loop (repaints, layout), which the program
+  // handles as it goes; left alone it would pile up.
+  QCoreApplication::processEvents();
   return 0;
 }
