@@ -81,7 +81,11 @@ TDateTime FileLastWriteDate(const std::string& name) {
   struct stat info {};
   // A zero byte would make the C library look up a shorter, different name.
   if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) return 0;
-  TDateTime date = UnixTimeToDateTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+  return FileTimeToDateTime(info.st_mtim);
+}
+
+TDateTime FileTimeToDateTime(const timespec& time) {
+  TDateTime date = UnixTimeToDateTime(time.tv_sec, time.tv_nsec);
   return SplitDateTime(date) ? date : 0;
 }
 

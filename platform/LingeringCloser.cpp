@@ -1,7 +1,5 @@
 #include "platform/LingeringCloser.h"
 
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +10,8 @@ namespace platform {
 
 namespace {
 
-// True when the kernel holds no more unacknowledged data of the socket (or cannot tell).
-bool SendQueueEmpty(int fd) {
-  int queued = 0;
-  return ioctl(fd, SIOCOUTQ, &queued) < 0 || queued == 0;
-}
-
 void CloseNow(int fd) {
-  SetLinger(fd, false, 0);
+  SetLingerOffForClose(fd);
   DiscardArrivedBytes(fd);
   close(fd);
 }

@@ -20,6 +20,8 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+constexpr std::size_t kReadBufferSize = 65536;
+
 constexpr std::uint64_t MakeHandle(std::uint32_t generation, std::uint32_t index) {
   return (static_cast<std::uint64_t>(generation) << 32) | index;
 }
@@ -91,7 +93,8 @@ void MessageLoop::Post(std::uint64_t target, const Message& msg) {
 }
 
 void MessageLoop::Wake() {
-  if (wake_signalled_) return;
+  // Run() looks at the queue itself before it waits; the eventfd is for whoever watches Fd().
+  if (wake_signalled_ || running_) return;
   const std::uint64_t one = 1;
   ssize_t n;
   do {
@@ -124,6 +127,12 @@ void MessageLoop::Unwatch(int fd) {
   watches_[fd].handler = nullptr;
   ++watches_[fd].generation;  // events of this round already fetched are ignored
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+void MessageLoop::ForgetClosing(int fd) {
+  if (static_cast<std::size_t>(fd) >= watches_.size() || !watches_[fd].handler) return;
+  watches_[fd].handler = nullptr;
+  ++watches_[fd].generation;
 }
 
 MessageLoop::TimerId MessageLoop::AddTimer(std::chrono::milliseconds delay,
@@ -227,8 +236,22 @@ LingeringCloser& MessageLoop::Closer() {
   return *closer_;
 }
 
+std::span<char> MessageLoop::ReadBuffer() {
+  if (!read_buffer_) read_buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+  return {read_buffer_.get(), kReadBufferSize};
+}
+
 void MessageLoop::Run() {
   quit_ = false;
+  running_ = true;
+  // However Run() ends, messages left for a later ProcessMessages() must make Fd() readable.
+  struct Leave {
+    MessageLoop& loop;
+    ~Leave() {
+      loop.running_ = false;
+      if (!loop.posted_.empty()) loop.Wake();
+    }
+  } leave{*this};
   while (!quit_) WaitAndProcess(posted_.empty() ? -1 : 0);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -99,8 +100,17 @@ class MessageLoop {
   std::size_t PendingMessages() const { return posted_.size(); }
   std::size_t PendingTimers() const { return timer_deadlines_.size(); }
 
+  // Forgets the watch of a descriptor that the caller closes at once: closing removes it from
+  // the epoll set, so the system call of Unwatch is saved. Only for a descriptor that no other
+  // process or descriptor shares.
+  void ForgetClosing(int fd);
+
   // Keeps closed sockets whose data is still on its way; lives exactly as long as the loop.
   LingeringCloser& Closer();
+
+  // Room for one read from the network, shared by every socket of the loop: what is read is
+  // taken out of it at once, so that a connection keeps only the bytes it has not received.
+  std::span<char> ReadBuffer();
 
  private:
   friend class MessageTarget;
@@ -130,6 +140,7 @@ class MessageLoop {
   int wake_fd_ = -1;   // eventfd: readable while posted messages wait
   int timer_fd_ = -1;  // timerfd: armed for the earliest timer
   bool wake_signalled_ = false;
+  bool running_ = false;  // inside Run(), which sees posted messages without the eventfd
   bool quit_ = false;
 
   std::vector<WatchEntry> watches_;  // indexed by descriptor
@@ -142,6 +153,7 @@ class MessageLoop {
   std::map<TimerId, Clock::time_point> timer_deadlines_;
 
   std::unique_ptr<LingeringCloser> closer_;  // created on first use
+  std::unique_ptr<char[]> read_buffer_;      // created on first use
 };
 
 }  // namespace platform
