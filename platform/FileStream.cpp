@@ -26,7 +26,7 @@ int OpenForReading(const std::string& FileName, int extra_flags) {
 std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& FileName) {
   const int fd = OpenForReading(FileName, 0);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<TFileStream>(new TFileStream(fd, false));
+  return std::unique_ptr<TFileStream>(new TFileStream(fd, false, kBlockSize));
 }
 
 std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& FileName,
@@ -42,7 +42,9 @@ std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& Fil
   }
   status.Size = info.st_size;
   status.LastWrite = info.st_mtim;
-  return std::unique_ptr<TFileStream>(new TFileStream(fd, true));
+  // A block one byte larger than the file reads it whole and sees its end in the same read.
+  const std::int64_t block_size = std::clamp<std::int64_t>(info.st_size + 1, 1, kBlockSize);
+  return std::unique_ptr<TFileStream>(new TFileStream(fd, true, block_size));
 }
 
 TFileStream::~TFileStream() {
@@ -58,12 +60,12 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     block_start_ += done;
   }
   if (done == count || end_reached_) return done;
-  if (count - done >= kBlockSize) {
+  if (count - done >= block_size_) {
     const std::int64_t n = ReadFromFile(out + done, count - done);
     return n < 0 ? (done > 0 ? done : -1) : done + n;
   }
-  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
-  const std::int64_t n = ReadFromFile(block_.get(), kBlockSize);
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(block_size_);
+  const std::int64_t n = ReadFromFile(block_.get(), block_size_);
   if (n < 0) return done > 0 ? done : -1;
   const std::int64_t more = std::min(n, count - done);
   std::memcpy(out + done, block_.get(), static_cast<std::size_t>(more));

@@ -39,12 +39,14 @@ class TFileStream : public TStream {
   std::int64_t Size() const override;
 
  private:
-  explicit TFileStream(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  TFileStream(int fd, bool regular, std::int64_t block_size)
+      : fd_(fd), regular_(regular), block_size_(block_size) {}
   std::int64_t ReadFromFile(char* buffer, std::int64_t count);
 
   int fd_;
   bool regular_;  // a short read of a regular file means its end was reached
   bool end_reached_ = false;
+  std::int64_t block_size_;        // a small file's block is its size and one byte more
   std::unique_ptr<char[]> block_;  // read ahead, created on the first small read
   std::int64_t block_start_ = 0;   // unread bytes of block_ from here ...
   std::int64_t block_end_ = 0;     // ... to here

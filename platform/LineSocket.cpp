@@ -444,13 +444,16 @@ void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   ResetConnectionState();
   if (graceful) {
     if (!write_shut_down) shutdown(fd, SHUT_WR);
+    // With every byte acknowledged, the end of the stream included, closing has nothing to
+    // linger for and returns at once even with the option on.
     if (linger_seconds_ > 0 && !SendQueueEmpty(fd)) {
       Loop().Unwatch(fd);
       Loop().Closer().Add(fd, std::chrono::seconds(linger_seconds_));
       return;
     }
+  } else {
+    SetLingerOffForClose(fd);
   }
-  if (!graceful || linger_seconds_ > 0) SetLingerOffForClose(fd);
   DiscardArrivedBytes(fd);
   Loop().ForgetClosing(fd);
   close(fd);
