@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/UrlOpener.h"
 #include "engine/HttpServer.h"
@@ -37,8 +38,11 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   std::function<void(const std::string& text)> OnErrorReport;
   void ReportError(const std::string& text);
 
-  // One line to the activity display and, while the log file is open, to the log file.
+  // One line to the activity display and, while the log file is open, to the log file. The
+  // display shows the lines of a burst together, at most kDisplayDelay later.
   void AddActivityLine(const std::string& line);
+  // Shows the lines added since the display was last changed, now.
+  void ShowPendingActivityLines();
   // The request's header lines to the display, while DisplayHeaderCheckBox is checked.
   void ListHeaderLines(const engine::THttpConnection& client);
   void OpenLogFile();
@@ -87,6 +91,8 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   std::string FProgramDir;
   std::string FIniFileName;
   bool FInitialized = false;
+  std::vector<std::string> FPendingLines;  // added, not yet shown
+  QTimer FDisplayTimer;                    // shows the pending lines
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
   bool FLogOpen = false;

@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -28,15 +30,6 @@ int MemoLineCount(const QPlainTextEdit& memo) {
   return IsEmpty(document) ? 0 : document.blockCount();
 }
 
-void DeleteFirstMemoLine(QPlainTextEdit& memo) {
-  QTextDocument& document = *memo.document();
-  QTextCursor cursor(document.firstBlock());
-  if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor)) {
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  }
-  cursor.removeSelectedText();
-}
-
 void AppendMemoLine(QPlainTextEdit& memo, const std::string& text) {
   QTextDocument& document = *memo.document();
   QTextCursor cursor(&document);
@@ -44,6 +37,47 @@ void AppendMemoLine(QPlainTextEdit& memo, const std::string& text) {
   cursor.movePosition(QTextCursor::End);
   if (!IsEmpty(document)) cursor.insertBlock();
   cursor.insertText(ToDisplayText(text));
+  cursor.endEditBlock();
+}
+
+void AppendMemoLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::string>& texts,
+                              int limit) {
+  QTextDocument& document = *memo.document();
+  // Follow the rule line by line on counts alone: how many lines the texts make, and how many
+  // of the lines held and appended the rule deletes from the front.
+  const int held = MemoLineCount(memo);
+  qsizetype total = held;
+  qsizetype dropped = 0;
+  QString appended;
+  for (const std::string& text : texts) {
+    const QString lines = ToDisplayText(text);
+    // An empty text appended to an empty control leaves it empty, as AppendMemoLine does.
+    if (total == 0 && lines.isEmpty()) continue;
+    dropped += std::max<qsizetype>(total - dropped - limit, 0);
+    if (total > 0) appended += QLatin1Char('\n');
+    appended += lines;
+    total += lines.count(QLatin1Char('\n')) + 1;
+  }
+  if (total == held) return;
+
+  const qsizetype deleted = std::min(dropped, static_cast<qsizetype>(held));
+  QTextCursor cursor(&document);
+  cursor.beginEditBlock();
+  if (deleted > 0) {
+    if (deleted == held) {
+      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+      cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                          static_cast<int>(deleted));
+    }
+    cursor.removeSelectedText();
+  }
+  // Appended lines that the rule deletes again are cut off the front of the text, and so is
+  // the separator when no held line is left to follow.
+  qsizetype cut = held > 0 && deleted == held ? 1 : 0;
+  for (qsizetype i = held; i < dropped; ++i) cut = appended.indexOf(QLatin1Char('\n'), cut) + 1;
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(appended.mid(cut));
   cursor.endEditBlock();
 }
 

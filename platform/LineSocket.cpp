@@ -448,7 +448,8 @@ void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
     // linger for and returns at once even with the option on.
     if (linger_seconds_ > 0 && !SendQueueEmpty(fd)) {
       Loop().Unwatch(fd);
-      Loop().Closer().Add(fd, std::chrono::seconds(linger_seconds_));
+      DiscardArrivedBytes(fd);
+      Loop().Closer().Hold(fd, std::chrono::seconds(linger_seconds_));
       return;
     }
   } else {

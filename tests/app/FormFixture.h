@@ -68,7 +68,11 @@ class FormFixture : public ::testing::Test {
   std::string ReadSettings() const { return ReadFile(InFolder("taliven.ini")); }
   // Shows the window, which runs its first-show start-up.
   void Show();
-  std::vector<std::string> DisplayLines() const { return MemoLines(*form->DisplayMemo); }
+  // The display's lines, the pending ones shown first.
+  std::vector<std::string> DisplayLines() const {
+    form->ShowPendingActivityLines();
+    return MemoLines(*form->DisplayMemo);
+  }
   std::string ClientCountCaption() const { return form->ClientCountLabel->text().toStdString(); }
 
   testing_support::TempFolder folder;
