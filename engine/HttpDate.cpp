@@ -75,9 +75,9 @@ std::string HttpDateText(TDateTime value) {
     for (int i = digits - 1; i >= 0; --i, value /= 10)
       text[at + i] = static_cast<char>('0' + value % 10);
   };
-  text.replace(0, 3, "MonTueWedThuFriSatSun" + 3 * weekday, 3);
+  text.replace(0, 3, &"MonTueWedThuFriSatSun"[3 * weekday], 3);
   put(5, static_cast<int>(unsigned(date.day())), 2);
-  text.replace(8, 3, "JanFebMarAprMayJunJulAugSepOctNovDec" + 3 * (month - 1), 3);
+  text.replace(8, 3, &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * (month - 1)], 3);
   put(12, static_cast<int>(date.year()), 4);
   put(17, second / 3600, 2);
   put(20, second / 60 % 60, 2);

@@ -21,6 +21,11 @@ namespace {
 }
 
 constexpr std::size_t kReadBufferSize = 65536;
+// After a look at the descriptors that found nothing ready, Run() handles this many rounds of
+// posted messages before it looks again: a chain of messages (one piece of a large answer per
+// data-sent event) then costs no system call per round, and a descriptor that becomes ready
+// meanwhile waits a few short rounds at most.
+constexpr int kRoundsWithoutPoll = 16;
 
 constexpr std::uint64_t MakeHandle(std::uint32_t generation, std::uint32_t index) {
   return (static_cast<std::uint64_t>(generation) << 32) | index;
@@ -202,7 +207,7 @@ void MessageLoop::DispatchPosted() {
   }
 }
 
-void MessageLoop::WaitAndProcess(int timeout_ms) {
+bool MessageLoop::WaitAndProcess(int timeout_ms) {
   constexpr int kMaxEvents = 64;
   epoll_event events[kMaxEvents];
   int n;
@@ -210,9 +215,11 @@ void MessageLoop::WaitAndProcess(int timeout_ms) {
     n = epoll_wait(epoll_fd_, events, kMaxEvents, timeout_ms);
   } while (n < 0 && errno == EINTR);
   bool timers_due = false;
+  bool found = false;
   for (int i = 0; i < n; ++i) {
     const std::uint64_t data = events[i].data.u64;
     if (data == ~std::uint64_t{0}) continue;  // posted messages: handled below
+    found = true;
     if (data == ~std::uint64_t{1}) {
       timers_due = true;
       continue;
@@ -225,6 +232,7 @@ void MessageLoop::WaitAndProcess(int timeout_ms) {
   }
   DispatchPosted();
   if (timers_due) RunDueTimers();
+  return found;
 }
 
 void MessageLoop::ProcessMessages() {
@@ -252,7 +260,18 @@ void MessageLoop::Run() {
       if (!loop.posted_.empty()) loop.Wake();
     }
   } leave{*this};
-  while (!quit_) WaitAndProcess(posted_.empty() ? -1 : 0);
+  int rounds_without_poll = 0;
+  while (!quit_) {
+    if (posted_.empty()) {
+      WaitAndProcess(-1);
+      rounds_without_poll = 0;
+    } else if (rounds_without_poll > 0) {
+      --rounds_without_poll;
+      DispatchPosted();
+    } else if (!WaitAndProcess(0)) {
+      rounds_without_poll = kRoundsWithoutPoll;
+    }
+  }
 }
 
 }  // namespace platform

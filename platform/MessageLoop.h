@@ -80,7 +80,8 @@ class MessageLoop {
   // queued when the call began (later ones wait for the next call, so a handler that keeps
   // posting cannot starve the rest), then due timers.
   void ProcessMessages();
-  // Blocks handling messages until Quit() is called.
+  // Blocks handling messages until Quit() is called. While messages keep coming and the
+  // descriptors were found quiet, it looks at them every few rounds only.
   void Run();
   void Quit() { quit_ = true; }
 
@@ -130,7 +131,9 @@ class MessageLoop {
   std::uint64_t Register(MessageTarget* target);
   void Unregister(std::uint64_t handle);
   void Post(std::uint64_t target, const Message& msg);
-  void WaitAndProcess(int timeout_ms);
+  // One round: descriptor events, posted messages, due timers. True when a descriptor or a
+  // timer was ready.
+  bool WaitAndProcess(int timeout_ms);
   void DispatchPosted();
   void RunDueTimers();
   void ArmTimerFd();
