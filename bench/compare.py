@@ -270,9 +270,14 @@ def ab(port, path, requests, concurrency, limit, work):
 def wrk(port, seconds):
     out = load(["wrk", "-t2", "-c50", f"-d{seconds}s", "-H", "Connection: close",
                 f"http://127.0.0.1:{port}/{SMALL}"], seconds + 30)
-    errors = sum(int(x) for x in re.findall(r"(?:connect|read|write|timeout) (\d+)", out))
+    errors = sum(int(x) for x in re.findall(r"(?:connect|write|timeout) (\d+)", out))
     errors += int(number(r"Non-2xx or 3xx responses:\s+(\d+)", out, 0))
-    return {"rps": number(r"Requests/sec:\s+([\d.]+)", out), "failed": errors}
+    # wrk sends its next request on a connection whose answer had no "Connection: close" line
+    # even after its own "Connection: close", and counts the closed connection as a read error;
+    # the answers it counts were complete. Kept apart, not counted as failed requests.
+    read_errors = int(number(r"read (\d+)", out, 0))
+    return {"rps": number(r"Requests/sec:\s+([\d.]+)", out), "failed": errors,
+            "read_errors": read_errors}
 
 
 def curl_large(port):
@@ -290,12 +295,12 @@ def curl_large(port):
 def measure_server(server, quick, work):
     n_c1 = 2000 if quick else 20000
     n_c50 = 5000 if quick else 20000
-    limit = 10 if quick else 25
+    limit = 10 if quick else 15  # seconds: a slow server gives fewer requests, not a longer run
     r = {}
     r["ab_c1"] = ab(server.port, SMALL, n_c1, 1, limit, work)
     r["ab_c50"] = ab(server.port, SMALL, n_c50, 50, limit, work)
     r["wrk_c50"] = wrk(server.port, 3 if quick else 10)
-    r["picture_c10"] = ab(server.port, PICTURE, 1000 if quick else 5000, 10, limit, work)
+    r["picture_c10"] = ab(server.port, PICTURE, 1000 if quick else 3000, 10, limit, work)
     r["large"] = curl_large(server.port)
     r["rss_after_kib"] = rss_kib(server.pid)
     return r
@@ -526,6 +531,8 @@ def main():
     results_dir.mkdir(exist_ok=True)
     started = time.monotonic()
     load_before = os.getloadavg()
+    commit = subprocess.run(["git", "-C", str(root), "describe", "--always", "--dirty"],
+                            capture_output=True, text=True).stdout.strip()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 
@@ -573,7 +580,8 @@ def main():
     load_after = os.getloadavg()
     table = summary(results, servers)
     stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
-    header = (f"{runs} run{'s' if runs > 1 else ''}, {'quick' if args.quick else 'full'} mode; "
+    header = (f"commit {commit or 'unknown'}; "
+              f"{runs} run{'s' if runs > 1 else ''}, {'quick' if args.quick else 'full'} mode; "
               f"load average before {load_before[0]:.2f}, after {load_after[0]:.2f}; "
               f"{os.cpu_count()} CPUs, servers on CPU {SERVER_CPU}, load tools on CPU {LOAD_CPU}")
     print(f"## Comparison ({stamp})\n\n{header}\n")
@@ -583,11 +591,16 @@ def main():
         print(f"\nScale (docserve): {scale.get('held', 0):,} idle connections held "
               f"({scale['server_fds_held']:,} server descriptors, RSS {scale['rss_held_kib']:,} KiB): "
               f"{w:,.0f} req/s against {wo:,.0f} req/s without, a cost of {(1 - w / wo) * 100:.1f}%")
+    read_errors = {s.name: max(run[s.name]["wrk_c50"]["read_errors"] for run in results)
+                   for s in servers}
+    print("\nwrk read errors (a further request written on a connection that the server closes "
+          "after an answer without a \"Connection: close\" line; not failed requests): " +
+          ", ".join(f"{k} {v:,}" for k, v in read_errors.items()))
     print("\nIdle: voluntary context switches over 10 s without traffic: " +
           ", ".join(f"{k} {v}" for k, v in idle.items()))
     if all(s in [x.name for x in servers] for s in ("docserve", "taliven", "nginx", "lighttpd")):
         print("\nGoals:\n" + goals(table, scale, idle))
-    raw = {"stamp": stamp, "quick": args.quick, "load_before": load_before, "load_after": load_after,
+    raw = {"stamp": stamp, "commit": commit, "quick": args.quick, "load_before": load_before, "load_after": load_after,
            "seconds": time.monotonic() - started, "results": results, "scale": scale, "idle": idle,
            "servers": {s.name: s.label for s in servers}}
     json_path = results_dir / f"compare-{stamp}.json"
