@@ -23,6 +23,17 @@ QString ToDisplayText(const std::string& bytes) {
   return text;
 }
 
+// The number of lines a text makes on the display: one, and one more after every line break.
+qsizetype LineCount(const std::string& bytes) {
+  qsizetype count = 1;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 int MemoLineCount(const QPlainTextEdit& memo) {
@@ -43,24 +54,48 @@ void AppendMemoLine(QPlainTextEdit& memo, const std::string& text) {
 void AppendMemoLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::string>& texts,
                               int limit) {
   QTextDocument& document = *memo.document();
-  // Follow the rule line by line on counts alone: how many lines the texts make, and how many
+  // Follow the rule line by line on counts alone: how many lines each text makes, and how many
   // of the lines held and appended the rule deletes from the front.
-  const int held = MemoLineCount(memo);
+  const qsizetype held = MemoLineCount(memo);
   qsizetype total = held;
   qsizetype dropped = 0;
-  QString appended;
+  std::vector<qsizetype> starts;  // each text's first line in the whole sequence; -1: none
+  starts.reserve(texts.size());
   for (const std::string& text : texts) {
-    const QString lines = ToDisplayText(text);
     // An empty text appended to an empty control leaves it empty, as AppendMemoLine does.
-    if (total == 0 && lines.isEmpty()) continue;
+    if (total == 0 && text.empty()) {
+      starts.push_back(-1);
+      continue;
+    }
     dropped += std::max<qsizetype>(total - dropped - limit, 0);
-    if (total > 0) appended += QLatin1Char('\n');
-    appended += lines;
-    total += lines.count(QLatin1Char('\n')) + 1;
+    starts.push_back(total);
+    total += LineCount(text);
   }
   if (total == held) return;
 
-  const qsizetype deleted = std::min(dropped, static_cast<qsizetype>(held));
+  // Only the texts that keep a line are converted; the lines of the first of them that the rule
+  // deletes again are cut off the front.
+  QString appended;
+  qsizetype cut_lines = 0;
+  bool any_kept = false;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (starts[i] < 0) continue;
+    const qsizetype end = i + 1 < texts.size() ? starts[i + 1] : total;
+    if (end <= dropped) continue;
+    if (!any_kept) {
+      any_kept = true;
+      cut_lines = std::max<qsizetype>(dropped - starts[i], 0);
+      // A held line that stays comes before: the text starts a line of its own.
+      if (starts[i] > dropped) appended += QLatin1Char('\n');
+    } else {
+      appended += QLatin1Char('\n');
+    }
+    appended += ToDisplayText(texts[i]);
+  }
+  qsizetype cut = 0;
+  for (qsizetype i = 0; i < cut_lines; ++i) cut = appended.indexOf(QLatin1Char('\n'), cut) + 1;
+
+  const qsizetype deleted = std::min(dropped, held);
   QTextCursor cursor(&document);
   cursor.beginEditBlock();
   if (deleted > 0) {
@@ -72,10 +107,6 @@ void AppendMemoLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::strin
     }
     cursor.removeSelectedText();
   }
-  // Appended lines that the rule deletes again are cut off the front of the text, and so is
-  // the separator when no held line is left to follow.
-  qsizetype cut = held > 0 && deleted == held ? 1 : 0;
-  for (qsizetype i = held; i < dropped; ++i) cut = appended.indexOf(QLatin1Char('\n'), cut) + 1;
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(appended.mid(cut));
   cursor.endEditBlock();

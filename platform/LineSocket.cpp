@@ -441,6 +441,8 @@ void TCustomLineSocket::CloseSession(bool graceful, std::uint16_t error) {
 void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   const int fd = std::exchange(fd_, -1);
   const bool write_shut_down = write_shut_down_;
+  // After the peer's end of stream nothing more can arrive: there is nothing to discard.
+  const bool input_ended = peer_closed_ && peer_error_ == 0;
   ResetConnectionState();
   if (graceful) {
     if (!write_shut_down) shutdown(fd, SHUT_WR);
@@ -455,7 +457,7 @@ void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   } else {
     SetLingerOffForClose(fd);
   }
-  DiscardArrivedBytes(fd);
+  if (!input_ended) DiscardArrivedBytes(fd);
   Loop().ForgetClosing(fd);
   close(fd);
 }

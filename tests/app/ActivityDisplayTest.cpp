@@ -106,6 +106,12 @@ TEST_F(ActivityDisplayTest, ShowsABurstAsLineByLineWouldHave) {
   form->AddActivityLine("");
   form->AddActivityLine("x");
   EXPECT_EQ(DisplayLines(), Lines{"x"});
+  // A burst that pushes every held line out and starts with an empty line.
+  Lines texts{""};
+  for (int i = 0; i < 300; ++i) texts.push_back(i % 2 ? "" : "n" + std::to_string(i));
+  const Lines before = DisplayLines();
+  for (const std::string& text : texts) form->AddActivityLine(text);
+  EXPECT_EQ(DisplayLines(), LineByLine(before, texts));
 }
 
 TEST_F(ActivityDisplayTest, KeepsTheNewestLineInView) {
