@@ -144,7 +144,6 @@ void TCustomLineSocket::ReadFromNetwork() {
     peer_closed_ = true;
     peer_error_ = static_cast<std::uint16_t>(errno);
   }
-  if (peer_closed_) UpdateWatch();
 }
 
 // Raises OnDataAvailable for what the receive buffer holds: once per line in line mode, once
@@ -521,6 +520,8 @@ void TCustomLineSocket::HandleIo(std::uint32_t events) {
     if (redeliver_pending_) return;
     ReadFromNetwork();
     Deliver(Delivery::kNetwork);
+    // Reading is over once the peer has ended; a session that ended with it needs no change.
+    if (peer_closed_) UpdateWatch();
   } catch (...) {
     AbortAfterException();
   }
