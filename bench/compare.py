@@ -79,16 +79,17 @@ def rss_kib(pid):
 
 
 def voluntary_switches(pid):
-    total = 0
+    """Voluntary context switches of every thread of the process tree, by thread id."""
+    counts = {}
     for p in process_tree(pid):
         for task in pathlib.Path(f"/proc/{p}/task").glob("*"):
             try:
                 for line in (task / "status").read_text().splitlines():
                     if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
+                        counts[task.name] = int(line.split()[1])
             except OSError:
                 pass
-    return total
+    return counts
 
 
 def descriptor_count(pid):
@@ -371,7 +372,10 @@ def idle_figure(servers, seconds):
     time.sleep(3)  # closing connections settle
     before = {s.name: voluntary_switches(s.pid) for s in servers}
     time.sleep(seconds)
-    return {s.name: voluntary_switches(s.pid) - before[s.name] for s in servers}
+    after = {s.name: voluntary_switches(s.pid) for s in servers}
+    # A thread that ended in between counts with what it did before; a new one with all it did.
+    return {name: sum(max(n - before[name].get(tid, 0), 0) for tid, n in after[name].items())
+            for name in after}
 
 
 # ---- The report ----
