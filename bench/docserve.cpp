@@ -1,5 +1,6 @@
-// docserve FOLDER PORT: the engine alone, serving FOLDER on PORT of every local address, with
-// the monitor window's settings, until SIGINT or SIGTERM. A tool for benchmarks and tests.
+// docserve FOLDER PORT [ADDR]: the engine alone, serving FOLDER on PORT of ADDR (every local
+// address when none is given), with the monitor window's settings, until SIGINT or SIGTERM. A
+// tool for benchmarks and tests.
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/signalfd.h>
@@ -42,8 +43,8 @@ class QuitOnSignal : private platform::IoHandler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: docserve FOLDER PORT\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: docserve FOLDER PORT [ADDR]\n");
     return 2;
   }
   platform::RaiseOpenFileLimit();
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   server.DefaultDoc = "index.htm";
   server.LingerOnOff = platform::wsLingerOn;
   server.LingerTimeout = 1;
-  server.SetAddr("0.0.0.0");
+  server.SetAddr(argc == 4 ? argv[3] : "0.0.0.0");
   server.SetPort(argv[2]);
   server.Start();
   if (!server.IsListening()) {

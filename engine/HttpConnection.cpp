@@ -1,5 +1,6 @@
 #include "engine/HttpConnection.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -37,6 +38,12 @@ std::string_view TrimControlAndBlanks(std::string_view text) {
   while (!text.empty() && low(text.front())) text.remove_prefix(1);
   while (!text.empty() && low(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// True when text holds a control byte (below the blank, or DEL).
+bool HasControlByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // The header names that fill a field, compared in this order; a null field is Content-Length.
@@ -159,7 +166,9 @@ void THttpConnection::ParseRequestLine() {
   std::string version(NextToken(line, pos));
   UpperCaseAscii(version);
   const std::string_view trimmed = TrimControlAndBlanks(version);
-  if (trimmed.empty()) {
+  // Every status line starts with the version: a bare CR or another control byte in it would
+  // let the request write lines of its own into the answer.
+  if (trimmed.empty() || HasControlByte(trimmed)) {
     Version = "HTTP/1.0";
   } else {
     Version.assign(trimmed);

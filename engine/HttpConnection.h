@@ -44,9 +44,10 @@ class THttpConnection : public platform::TClientSocket {
 
   std::string ReceivedLine;  // the line just received, its line end removed
   std::string Method;        // upper-cased
-  std::string Version;       // upper-cased and trimmed; "HTTP/1.0" when the request has none
-  std::string Path;          // before the first "?", not URL-decoded
-  std::string Params;        // after the first "?", not URL-decoded
+  // Upper-cased and trimmed; "HTTP/1.0" when the request has none, or one holding a control byte.
+  std::string Version;
+  std::string Path;    // before the first "?", not URL-decoded
+  std::string Params;  // after the first "?", not URL-decoded
   std::vector<std::string> HeaderLines;
   TRequestState RequestState = rsRequestLine;
   std::string DocDir;

@@ -267,9 +267,14 @@ void ProfileFile::WriteBool(std::string_view section, std::string_view key, bool
   WriteString(section, key, value ? "1" : "0");
 }
 
-// Inserts a line before index; the line before it gets a line end when it had none.
+// Inserts a line before index; the line before it gets a line end when it had none. A last
+// line that ends in a CR gets CR LF, so that its CR stays part of its value: an LF alone would
+// make the CR the start of the line end.
 void ProfileFile::InsertLine(std::size_t index, std::string text) {
-  if (index > 0 && lines_[index - 1].end.empty()) lines_[index - 1].end = new_line_end_;
+  if (index > 0 && lines_[index - 1].end.empty()) {
+    Line& last = lines_[index - 1];
+    last.end = last.text.ends_with('\r') ? "\r\n" : new_line_end_;
+  }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
                 Line{std::move(text), new_line_end_});
 }

@@ -22,5 +22,8 @@ BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev)
 # end-to-end tests run under a virtual display (xwininfo and xprop of x11-utils read its windows)
 # and take screenshots with ImageMagick; trayer hosts the notification-area icon there, xdotool
 # clicks it, and Chromium is the browser that sends the welcome page's form (driven from
-# Node.js, which the machine has).
-TEST_PACKAGES=(curl xvfb imagemagick x11-utils trayer xdotool chromium)
+# Node.js, which the machine has); the stress tests' clients are Python.
+TEST_PACKAGES=(curl xvfb imagemagick x11-utils trayer xdotool chromium python3)
+
+# What the fuzz targets need: clang with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)

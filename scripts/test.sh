@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 # The browser driver of the end-to-end tests, at the versions of its lock file.
 if [ ! -d tests/e2e/node_modules ]; then
   (cd tests/e2e && npm ci --no-audit --no-fund)
@@ -14,4 +14,17 @@ for preset in release asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" --output-on-failure
+done
+
+# A short run of each fuzz target from its seeds (scripts/fuzz.sh runs one for longer).
+echo "=== fuzz ==="
+mkdir -p build/fuzz
+for target in request recorder url settings; do
+  log="build/fuzz/smoke-$target.log"
+  if ! scripts/fuzz.sh "$target" 30 >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz target $target failed (log: $log)"
+    exit 1
+  fi
+  echo "$target: $(grep -a -E '^stat::(number_of_executed_units|new_units_added)' "$log" | tr '\n' ' ')"
 done

@@ -219,6 +219,9 @@ TEST_F(HttpConnectionTest, AnswersByteExactAndCloses) {
       {"PUT /a.txt HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/a.txt"), {}},
       {"OPTIONS * HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "*"), {}},
       {" /a.txt HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/a.txt"), {}},
+      {"GET /missing.txt X\rSet-Cookie:a=b\r\n\r\n",
+       NotFoundAnswer("HTTP/1.0", "/missing.txt"),
+       {"GET /missing.txt"}},
       // No path at all.
       {"GET\r\n\r\n", NotFoundAnswer("HTTP/1.0", ""), {}},
       {"\r\n\r\n", NotFoundAnswer("HTTP/1.0", ""), {}},
@@ -243,6 +246,10 @@ TEST_F(HttpConnectionTest, ParsesTheRequestLine) {
       {"GET\t/x HTTP/1.1", "GET\t/X", "HTTP/1.1", "", "HTTP/1.0"},  // a TAB separates nothing
       {" /x HTTP/1.1", "", "/x", "", "HTTP/1.1"},
       {"", "", "", "", "HTTP/1.0"},
+      // A version holding a control byte is not echoed: every status line starts with it.
+      {"GET / HTTP/1.1\rSet-Cookie:a=b", "GET", "/", "", "HTTP/1.0"},
+      {"GET / HTTP/1.1\x7f", "GET", "/", "", "HTTP/1.0"},
+      {std::string("GET / HTTP/1.1\0x", 16), "GET", "/", "", "HTTP/1.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

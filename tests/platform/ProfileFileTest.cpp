@@ -97,6 +97,15 @@ TEST_F(ProfileFileTest, WriteKeepsEveryOtherLineAsItIs) {
   EXPECT_EQ(ProfileFile(path_).ReadString("Window", "Left", ""), "10");
 }
 
+TEST_F(ProfileFileTest, ALastLineEndingInACrKeepsItsValueWhenALineFollows) {
+  WriteWholeFile(path_, "[Data]\nDocDir=/srv/\r");
+  ProfileFile file(path_);
+  ASSERT_EQ(file.ReadString("Data", "DocDir", ""), "/srv/\r");
+  file.WriteString("Data", "Port", "81");
+  EXPECT_EQ(ReadWholeFile(path_), "[Data]\nDocDir=/srv/\r\r\nPort=81\n");
+  EXPECT_EQ(ProfileFile(path_).ReadString("Data", "DocDir", ""), "/srv/\r");
+}
+
 TEST_F(ProfileFileTest, FirstWriteCreatesFileAndSectionWithKeysInWrittenOrder) {
   ProfileFile file(path_);
   file.WriteString("Data", "DocDir", "/srv/www/");
