@@ -32,6 +32,9 @@ namespace {
 constexpr std::string_view kSection = "Data";
 // The display is trimmed to this many lines before each new one is added.
 constexpr int kDisplayLineLimit = 200;
+// The lines of a burst of requests are shown together after this, so that the display is laid
+// out and repainted once for them, not once per line.
+constexpr int kDisplayDelayMs = 40;
 constexpr std::string_view kLogTimePattern = "HH:NN:SS YYYY/MM/DD";
 constexpr std::string_view kTimePagePath = "/time.htm";
 constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
@@ -115,6 +118,8 @@ TTalivenForm::TTalivenForm(platform::MessageLoop& loop, std::string programFile,
 
   Timer_Hide.setInterval(100);
   Timer_Hide.setSingleShot(true);
+  FDisplayTimer.setInterval(kDisplayDelayMs);
+  FDisplayTimer.setSingleShot(true);
 
   BindHandlers();
   FormCreate();
@@ -137,6 +142,7 @@ void TTalivenForm::BindHandlers() {
   connect(Image_Banner, &TClickableImage::clicked, this, bind(&TTalivenForm::Image_BannerClick));
   connect(PngSpeedButton1, &QToolButton::clicked, this, bind(&TTalivenForm::PngSpeedButton1Click));
   connect(&Timer_Hide, &QTimer::timeout, this, bind(&TTalivenForm::Timer_HideTimer));
+  connect(&FDisplayTimer, &QTimer::timeout, this, bind(&TTalivenForm::ShowPendingActivityLines));
   connect(PopItem_Show, &QAction::triggered, this, bind(&TTalivenForm::PopItem_ShowClick));
   connect(PopItem_Exit, &QAction::triggered, this, bind(&TTalivenForm::PopItem_ExitClick));
 
@@ -246,6 +252,7 @@ void TTalivenForm::FormShow() {
     autoHide = ini.ReadBool(kSection, "AutoHide", false);
   }
   ClientCountLabel->setText(QStringLiteral("0 clients"));
+  FPendingLines.clear();
   DisplayMemo->clear();
   StartButtonClick();
   SetCheckedState(*CheckBox_AutoHide, autoHide, &TTalivenForm::CheckBox_AutoHideClick);
@@ -283,6 +290,7 @@ void TTalivenForm::StopButtonClick() {
 }
 
 void TTalivenForm::ClearButtonClick() {
+  FPendingLines.clear();
   DisplayMemo->clear();
 }
 
@@ -408,22 +416,30 @@ void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
 }
 
 void TTalivenForm::AddActivityLine(const std::string& line) {
-  {
-    const TRepaintSuspension suspended(*DisplayMemo);
-    while (MemoLineCount(*DisplayMemo) > kDisplayLineLimit) DeleteFirstMemoLine(*DisplayMemo);
-    AppendMemoLine(*DisplayMemo, line);
-    // Scrolling while the repainting is held back costs no copying of the visible lines; the
-    // one repaint afterwards shows the final position.
-    ScrollMemoToCaret(*DisplayMemo);
-  }
+  FPendingLines.push_back(line);
+  if (!FDisplayTimer.isActive()) FDisplayTimer.start();
   if (!FLogOpen) return;
   try {
     FLogFile.WriteLine(line);
   } catch (const platform::EInOutError& e) {
-    // Straight to the display: this line is neither trimmed, scrolled to nor logged.
+    // Straight to the display, after the line: this one is neither trimmed, scrolled to nor
+    // logged.
+    ShowPendingActivityLines();
     AppendMemoLine(*DisplayMemo, "*** Exception" + std::string(e.KindName()) + ": " + e.what() +
                                      " writing to log file ***");
   }
+}
+
+void TTalivenForm::ShowPendingActivityLines() {
+  FDisplayTimer.stop();
+  if (FPendingLines.empty()) return;
+  const TRepaintSuspension suspended(*DisplayMemo);
+  // Each line as if it had been shown on its own: the oldest lines beyond the limit go first.
+  AppendMemoLinesWithLimit(*DisplayMemo, FPendingLines, kDisplayLineLimit);
+  FPendingLines.clear();
+  // Scrolling while the repainting is held back costs no copying of the visible lines; the
+  // one repaint afterwards shows the final position.
+  ScrollMemoToCaret(*DisplayMemo);
 }
 
 void TTalivenForm::ListHeaderLines(const engine::THttpConnection& client) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MyHttpConnection.h"
 #include "app/UrlOpener.h"
@@ -47,8 +48,11 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   std::function<void(const std::string& text)> OnErrorReport;
   void ReportError(const std::string& text);
 
-  // One line to the activity display and, while the log file is open, to the log file.
+  // One line to the activity display and, while the log file is open, to the log file. The
+  // display shows the lines of a burst together, at most kDisplayDelay later.
   void AddActivityLine(const std::string& line);
+  // Shows the lines added since the display was last changed, now.
+  void ShowPendingActivityLines();
   // The request's header lines to the display, while DisplayHeaderCheckBox is checked.
   void ListHeaderLines(const engine::THttpConnection& client);
   void OpenLogFile();
@@ -116,6 +120,8 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   bool FInitialized = false;
   // GET, HEAD and POST requests since the program started; never reset.
   std::int64_t FRequestCount = 0;
+  std::vector<std::string> FPendingLines;  // added, not yet shown
+  QTimer FDisplayTimer;                    // shows the pending lines
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
   bool FLogOpen = false;

@@ -12,12 +12,15 @@ namespace app {
 // Number of lines the control holds.
 int MemoLineCount(const QPlainTextEdit& memo);
 
-// Deletes the first line; an empty control stays empty.
-void DeleteFirstMemoLine(QPlainTextEdit& memo);
-
 // Appends text as the last line; every CR LF, CR or LF in it starts a further line. The bytes
 // are shown one character each, so that nothing is converted.
 void AppendMemoLine(QPlainTextEdit& memo, const std::string& text);
+
+// The same as, for each text in turn, deleting the first line while more than `limit` lines are
+// held and then appending the text with AppendMemoLine; but the control is changed only twice
+// (one deletion, one insertion), and lines that would be deleted again are never inserted.
+void AppendMemoLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::string>& texts,
+                              int limit);
 
 // Moves the caret after the last line and scrolls it into view.
 void ScrollMemoToCaret(QPlainTextEdit& memo);

@@ -2,10 +2,6 @@
 
 #include "engine/UrlDecode.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -80,16 +76,17 @@ std::string ResolveDocumentName(std::string_view docDir, std::string_view docume
   return IsInside(folder, name) ? name : std::string();
 }
 
+std::unique_ptr<platform::TFileStream> OpenPresentDocument(
+    std::string_view docDir, std::string_view document,
+    platform::TFileStream::TFileStatus& status) {
+  const std::string name = ResolveDocumentName(docDir, document);
+  if (name.empty()) return nullptr;
+  return platform::TFileStream::OpenRegularFile(name, status);
+}
+
 bool IsDocumentPresent(std::string_view docDir, std::string_view document) {
-  std::string name = ResolveDocumentName(docDir, document);
-  if (name.empty()) return false;
-  struct stat info {};
-  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  // Non-blocking, so that a file replaced by a FIFO in the meantime cannot hang the thread.
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  platform::TFileStream::TFileStatus status;
+  return OpenPresentDocument(docDir, document, status) != nullptr;
 }
 
 }  // namespace engine

@@ -1,8 +1,11 @@
 // The file name a request path names, and the test that it is a document that may be served.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/FileStream.h"
 
 namespace engine {
 
@@ -25,8 +28,12 @@ std::string NormalizePath(std::string_view name);
 // name the presence test examines, and so the name to open when the document is sent.
 std::string ResolveDocumentName(std::string_view docDir, std::string_view document);
 
-// True when the resolved document is a regular file (symbolic links followed) that opens for
-// reading. The file is closed again at once.
+// The presence test: the resolved document opened for reading when it is a regular file
+// (symbolic links followed), with its size and last write; null otherwise.
+std::unique_ptr<platform::TFileStream> OpenPresentDocument(
+    std::string_view docDir, std::string_view document, platform::TFileStream::TFileStatus& status);
+
+// True when OpenPresentDocument finds the document. The file is closed again at once.
 bool IsDocumentPresent(std::string_view docDir, std::string_view document);
 
 }  // namespace engine

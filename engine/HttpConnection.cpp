@@ -232,13 +232,16 @@ void THttpConnection::AnswerHead() {
 // What GET and HEAD do with the decision of their handler.
 void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
   switch (Flags) {
-    case hgSendDoc:
-      if (IsDocumentPresent(DocDir, Document)) {
-        SendDocumentFile(WithBody);
+    case hgSendDoc: {
+      // The file that the presence test opened is the one sent: it is opened once.
+      platform::TFileStream::TFileStatus status;
+      if (auto file = OpenPresentDocument(DocDir, Document, status)) {
+        SendOpenedDocument(std::move(file), status, WithBody);
       } else {
         ReplyNotFoundAndClose();
       }
       break;
+    }
     case hgSendStream:
       ReplyWithStream();
       break;
@@ -308,18 +311,24 @@ void THttpConnection::ReplyNotFoundAndClose() {
 void THttpConnection::SendDocumentFile(bool WithBody) {
   // The name the presence test examined: opening Document itself would let the system resolve
   // ".." after a symbolic link, outside DocDir.
-  const std::string name = ResolveDocumentName(DocDir, Document);
-  DocumentDate = FileLastWriteDate(name);
-  DocumentContentType = ContentTypeFromName(Document);
-  ReplyStream.reset();
-  if (!name.empty()) ReplyStream = platform::TFileStream::OpenRead(name);
-  const std::int64_t size = ReplyStream ? ReplyStream->Size() : -1;
-  if (size < 0) {
+  platform::TFileStream::TFileStatus status;
+  auto file = OpenPresentDocument(DocDir, Document, status);
+  if (!file) {
     // Gone (or unreadable) since the presence test.
     ReplyStream.reset();
     ReplyNotFoundAndClose();
     return;
   }
+  SendOpenedDocument(std::move(file), status, WithBody);
+}
+
+void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,
+                                         const platform::TFileStream::TFileStatus& Status,
+                                         bool WithBody) {
+  DocumentDate = FileTimeToDateTime(Status.LastWrite);
+  DocumentContentType = ContentTypeFromName(Document);
+  ReplyStream = std::move(File);
+  const std::int64_t size = Status.Size;
   if (!WithBody) ReplyStream->Seek(0, platform::soEnd);
   InstallAnswerDataSent();
 

@@ -11,6 +11,7 @@
 
 #include "engine/HttpDate.h"
 #include "platform/ClientSocket.h"
+#include "platform/FileStream.h"
 #include "platform/Stream.h"
 
 namespace engine {
@@ -105,6 +106,9 @@ class THttpConnection : public platform::TClientSocket {
   void StartRequest();
   void RecogniseHeader();
   void ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody);
+  // SendDocumentFile for a document that is already open.
+  void SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,
+                          const platform::TFileStream::TFileStatus& Status, bool WithBody);
   void ReplyNotFoundAndClose();
   void InstallAnswerDataSent();
 };

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 namespace engine {
@@ -69,11 +68,20 @@ std::string HttpDateText(TDateTime value) {
   auto month = static_cast<int>(static_cast<unsigned>(date.month()));
   auto second = static_cast<int>(parts->millisecond / 1000);
 
-  char text[40];
-  std::snprintf(text, sizeof text, "%.3s, %2.2d %.3s %4.4d %2.2d:%2.2d:%2.2d",
-                &"MonTueWedThuFriSatSun"[3 * weekday], static_cast<int>(unsigned(date.day())),
-                &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * (month - 1)],
-                static_cast<int>(date.year()), second / 3600, second / 60 % 60, second % 60);
+  // Written digit by digit: this runs for every document answer, and a formatted print costs
+  // several times as much. Every field is two digits, the year (1 to 9999) four.
+  std::string text = "Ddd, 00 Mmm 0000 00:00:00";
+  const auto put = [&text](std::size_t at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+      text[at + i] = static_cast<char>('0' + value % 10);
+  };
+  text.replace(0, 3, &"MonTueWedThuFriSatSun"[3 * weekday], 3);
+  put(5, static_cast<int>(unsigned(date.day())), 2);
+  text.replace(8, 3, &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * (month - 1)], 3);
+  put(12, static_cast<int>(date.year()), 4);
+  put(17, second / 3600, 2);
+  put(20, second / 60 % 60, 2);
+  put(23, second % 60, 2);
   return text;
 }
 
@@ -81,7 +89,11 @@ TDateTime FileLastWriteDate(const std::string& name) {
   struct stat info {};
   // A zero byte would make the C library look up a shorter, different name.
   if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) return 0;
-  TDateTime date = UnixTimeToDateTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+  return FileTimeToDateTime(info.st_mtim);
+}
+
+TDateTime FileTimeToDateTime(const timespec& time) {
+  TDateTime date = UnixTimeToDateTime(time.tv_sec, time.tv_nsec);
   return SplitDateTime(date) ? date : 0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace engine {
@@ -20,6 +21,9 @@ TDateTime UnixTimeToDateTime(std::int64_t seconds, std::int64_t nanoseconds);
 // appends " GMT". Empty text for a value outside 1 January 0001 to 31 December 9999 (or NaN),
 // which no such text can show.
 std::string HttpDateText(TDateTime value);
+
+// A file's time (as the system gives it, UTC) as a date-time; 0 when HttpDateText cannot show it.
+TDateTime FileTimeToDateTime(const timespec& time);
 
 // The modification time of the entry `name` (any kind, folders included; symbolic links are
 // followed) as a UTC date-time; 0 when there is no such entry or its date cannot be shown by

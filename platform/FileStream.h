@@ -1,6 +1,10 @@
 // A file opened for reading, as a stream; the descriptor is closed with the object.
+//
+// Small reads (a connection's pieces) are served from a block read ahead in one system call,
+// so that a large file costs one read per block, not one per piece.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -10,9 +14,21 @@ namespace platform {
 
 class TFileStream : public TStream {
  public:
+  // What one look at an opened file tells.
+  struct TFileStatus {
+    std::int64_t Size = 0;
+    timespec LastWrite{};  // UTC
+  };
+
+  static constexpr std::int64_t kBlockSize = 65536;
+
   // Opens an existing file for reading; null when it cannot be opened. A name holding a zero
   // byte names no file (the system would open a shorter name).
   static std::unique_ptr<TFileStream> OpenRead(const std::string& FileName);
+  // Opens a regular file (symbolic links followed) for reading and fills status; null for a
+  // folder, a FIFO or a device, and for a file that cannot be opened. Opening never waits.
+  static std::unique_ptr<TFileStream> OpenRegularFile(const std::string& FileName,
+                                                      TFileStatus& status);
 
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
@@ -23,8 +39,17 @@ class TFileStream : public TStream {
   std::int64_t Size() const override;
 
  private:
-  explicit TFileStream(int fd) : fd_(fd) {}
+  TFileStream(int fd, bool regular, std::int64_t block_size)
+      : fd_(fd), regular_(regular), block_size_(block_size) {}
+  std::int64_t ReadFromFile(char* buffer, std::int64_t count);
+
   int fd_;
+  bool regular_;  // a short read of a regular file means its end was reached
+  bool end_reached_ = false;
+  std::int64_t block_size_;        // a small file's block is its size and one byte more
+  std::unique_ptr<char[]> block_;  // read ahead, created on the first small read
+  std::int64_t block_start_ = 0;   // unread bytes of block_ from here ...
+  std::int64_t block_end_ = 0;     // ... to here
 };
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <utility>
 
 #include "platform/LingeringCloser.h"
@@ -20,7 +21,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 65536;  // most bytes taken from the network in one read
 constexpr std::size_t kCompactAt = 65536;  // consumed bytes kept before a buffer is compacted
 
 // The pending error of a socket (SO_ERROR), 0 when none.
@@ -34,12 +34,8 @@ std::uint16_t SocketError(int fd) {
 std::string PeerAddressText(int fd) {
   sockaddr_in peer{};
   socklen_t len = sizeof peer;
-  char text[INET_ADDRSTRLEN] = "";
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 &&
-      peer.sin_family == AF_INET) {
-    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-  }
-  return text;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return {};
+  return AddressText(peer);
 }
 
 }  // namespace
@@ -51,10 +47,14 @@ TCustomLineSocket::~TCustomLineSocket() {
 }
 
 void TCustomLineSocket::Dup(int fd) {
-  if (fd_ >= 0) ReleaseDescriptor(false);
-  ResetConnectionState();
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   fcntl(fd, F_SETFD, FD_CLOEXEC);
+  Attach(fd, PeerAddressText(fd));
+}
+
+void TCustomLineSocket::Attach(int fd, std::string peer_addr) {
+  if (fd_ >= 0) ReleaseDescriptor(false);
+  ResetConnectionState();
   linger_seconds_ = 0;
   if (LingerOnOff == wsLingerOn) {
     SetLinger(fd, true, LingerTimeout);
@@ -62,7 +62,7 @@ void TCustomLineSocket::Dup(int fd) {
   } else if (LingerOnOff == wsLingerOff) {
     SetLinger(fd, false, 0);
   }
-  peer_addr_ = PeerAddressText(fd);
+  peer_addr_ = std::move(peer_addr);
   Loop().Watch(fd, EPOLLIN, *this);
   // Owned from here on; until then a failure leaves the descriptor to the caller.
   fd_ = fd;
@@ -122,29 +122,28 @@ void TCustomLineSocket::Consume(std::size_t count) {
   }
 }
 
-// Takes one read's worth of bytes from the network into the receive buffer.
+// Takes one read's worth of bytes from the network into the receive buffer. The read goes to
+// the loop's shared buffer, and only the bytes that came are kept.
 void TCustomLineSocket::ReadFromNetwork() {
-  std::size_t room = kReadChunk;
+  const std::span<char> scratch = Loop().ReadBuffer();
+  std::size_t room = scratch.size();
   if (line_mode_ && LineLimit > 0) {
     // Never more than one byte past the limit of the unfinished line, so that which bytes
     // the drop rule takes does not depend on how the network split them.
     const std::size_t limit = static_cast<std::size_t>(LineLimit) + 1;
     room = std::min(room, Unread() < limit ? limit - Unread() : 1);
   }
-  const std::size_t old_size = recv_buffer_.size();
-  recv_buffer_.resize(old_size + room);
   ssize_t n;
   do {
-    n = recv(fd_, recv_buffer_.data() + old_size, room, 0);
+    n = recv(fd_, scratch.data(), room, 0);
   } while (n < 0 && errno == EINTR);
-  recv_buffer_.resize(old_size + std::max<ssize_t>(n, 0));
+  if (n > 0) recv_buffer_.append(scratch.data(), static_cast<std::size_t>(n));
   if (n == 0) {
     peer_closed_ = true;
   } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
     peer_closed_ = true;
     peer_error_ = static_cast<std::uint16_t>(errno);
   }
-  if (peer_closed_) UpdateWatch();
 }
 
 // Raises OnDataAvailable for what the receive buffer holds: once per line in line mode, once
@@ -235,9 +234,8 @@ std::string TCustomLineSocket::ReceiveStr() {
     text.assign(recv_buffer_, recv_offset_, Unread());
     Consume(text.size());
     if (!peer_closed_) {
-      const std::size_t old_size = text.size();
-      text.resize(old_size + kReadChunk);
-      text.resize(old_size + ReceiveFromKernel(text.data() + old_size, kReadChunk));
+      const std::span<char> scratch = Loop().ReadBuffer();
+      text.append(scratch.data(), ReceiveFromKernel(scratch.data(), scratch.size()));
     }
   }
   ResumeInput();
@@ -285,7 +283,19 @@ int TCustomLineSocket::Send(const void* data, int len) {
   if (fd_ < 0 || state_ != wsConnected || write_shut_ || len < 0 || (len > 0 && !data)) {
     return -1;
   }
-  PutDataInSendBuffer(data, len);
+  const char* bytes = static_cast<const char*>(data);
+  std::size_t taken = 0;
+  if (len > 0 && !want_write_ && BufferedByteCount() == 0) {
+    // Nothing waits before these bytes: they go to the network from the caller's buffer, and
+    // only what it does not take is queued.
+    const ssize_t n = WriteToKernel(bytes, static_cast<std::size_t>(len));
+    if (n < 0) {
+      BreakSending();
+      return -1;
+    }
+    taken = static_cast<std::size_t>(n);
+  }
+  PutDataInSendBuffer(bytes + taken, len - static_cast<int>(taken));
   return StartWriting() ? len : -1;
 }
 
@@ -294,12 +304,18 @@ int TCustomLineSocket::Send(const void* data, int len) {
 // can be sent, and the session ends from a later message, never inside this call.
 bool TCustomLineSocket::StartWriting() {
   if (want_write_ || WriteQueue()) return true;
+  BreakSending();
+  return false;
+}
+
+// The connection turned out broken while sending (errno tells why): nothing more is sent, and
+// the session ends from a later message.
+void TCustomLineSocket::BreakSending() {
   const auto error = static_cast<std::uintptr_t>(errno);
   send_queue_.clear();
   send_offset_ = 0;
   write_shut_ = true;
   PostMessage(WM_SOCKET_CLOSE_DELAYED, error);
-  return false;
 }
 
 void TCustomLineSocket::PutDataInSendBuffer(const void* data, int len) {
@@ -314,23 +330,35 @@ void TCustomLineSocket::PutDataInSendBuffer(const void* data, int len) {
 // Writes as much of the queue as the kernel takes. Returns false when the connection is
 // broken (errno tells why).
 bool TCustomLineSocket::WriteQueue() {
-  while (send_offset_ < send_queue_.size()) {
-    const ssize_t n = send(fd_, send_queue_.data() + send_offset_,
-                           send_queue_.size() - send_offset_, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      send_offset_ += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-      want_write_ = true;
-      UpdateWatch();
-      return true;
-    } else {
-      return false;
-    }
+  const ssize_t n = WriteToKernel(send_queue_.data() + send_offset_, BufferedByteCount());
+  if (n < 0) return false;
+  send_offset_ += static_cast<std::size_t>(n);
+  if (BufferedByteCount() > 0) {
+    want_write_ = true;
+    UpdateWatch();
+    return true;
   }
   NoteQueueEmpty();
   return true;
+}
+
+// Hands bytes to the kernel until it takes no more; returns how many, or -1 when the
+// connection is broken (errno tells why).
+ssize_t TCustomLineSocket::WriteToKernel(const char* data, std::size_t len) {
+  std::size_t done = 0;
+  while (done < len) {
+    const ssize_t n = send(fd_, data + done, len - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      break;
+    } else {
+      return -1;
+    }
+  }
+  return static_cast<ssize_t>(done);
 }
 
 void TCustomLineSocket::NoteQueueEmpty() {
@@ -338,7 +366,7 @@ void TCustomLineSocket::NoteQueueEmpty() {
   send_offset_ = 0;
   want_write_ = false;
   UpdateWatch();
-  if (shutdown_pending_how_ >= 0) shutdown(fd_, std::exchange(shutdown_pending_how_, -1));
+  if (shutdown_pending_how_ >= 0) ShutDownNow(std::exchange(shutdown_pending_how_, -1));
   if (!data_sent_pending_) {
     data_sent_pending_ = true;
     PostMessage(WM_SOCKET_DATA_SENT);
@@ -370,8 +398,13 @@ void TCustomLineSocket::ShutDown(int how) {
     shutdown_pending_how_ = how;
     StartWriting();
   } else {
-    shutdown(fd_, how);
+    ShutDownNow(how);
   }
+}
+
+void TCustomLineSocket::ShutDownNow(int how) {
+  shutdown(fd_, how);
+  write_shut_down_ = true;
 }
 
 void TCustomLineSocket::Close() {
@@ -406,18 +439,25 @@ void TCustomLineSocket::CloseSession(bool graceful, std::uint16_t error) {
 // linger time-out is honoured by the loop's closer; otherwise lingering is turned off.
 void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   const int fd = std::exchange(fd_, -1);
-  Loop().Unwatch(fd);
+  const bool write_shut_down = write_shut_down_;
+  // After the peer's end of stream nothing more can arrive: there is nothing to discard.
+  const bool input_ended = peer_closed_ && peer_error_ == 0;
   ResetConnectionState();
   if (graceful) {
-    shutdown(fd, SHUT_WR);
-    if (linger_seconds_ > 0) {
-      Loop().Closer().Add(fd, std::chrono::seconds(linger_seconds_));
+    if (!write_shut_down) shutdown(fd, SHUT_WR);
+    // With every byte acknowledged, the end of the stream included, closing has nothing to
+    // linger for and returns at once even with the option on.
+    if (linger_seconds_ > 0 && !SendQueueEmpty(fd)) {
+      Loop().Unwatch(fd);
+      DiscardArrivedBytes(fd);
+      Loop().Closer().Hold(fd, std::chrono::seconds(linger_seconds_));
       return;
     }
   } else {
-    SetLinger(fd, false, 0);
+    SetLingerOffForClose(fd);
   }
-  DiscardArrivedBytes(fd);
+  if (!input_ended) DiscardArrivedBytes(fd);
+  Loop().ForgetClosing(fd);
   close(fd);
 }
 
@@ -435,6 +475,7 @@ void TCustomLineSocket::ResetConnectionState() {
   send_offset_ = 0;
   want_write_ = false;
   write_shut_ = false;
+  write_shut_down_ = false;
   shutdown_pending_how_ = -1;
   data_sent_pending_ = false;
   close_when_sent_ = false;
@@ -479,6 +520,8 @@ void TCustomLineSocket::HandleIo(std::uint32_t events) {
     if (redeliver_pending_) return;
     ReadFromNetwork();
     Deliver(Delivery::kNetwork);
+    // Reading is over once the peer has ended; a session that ended with it needs no change.
+    if (peer_closed_) UpdateWatch();
   } catch (...) {
     AbortAfterException();
   }

@@ -6,6 +6,7 @@
 // message is handled, it aborts the connection.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -118,6 +119,9 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   virtual void DoSessionClosed(std::uint16_t error);
   virtual void DoChangeState(TSocketState old_state, TSocketState new_state);
   void ChangeState(TSocketState new_state);
+  // Dup for a descriptor that is already non-blocking and close-on-exec, whose peer's address
+  // text is known (from accepting it).
+  void Attach(int fd, std::string peer_addr);
 
  private:
   // Where the bytes being delivered come from, which decides what an exception does.
@@ -142,7 +146,10 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
 
   // Sending side.
   bool StartWriting();
+  void BreakSending();
   bool WriteQueue();
+  ssize_t WriteToKernel(const char* data, std::size_t len);
+  void ShutDownNow(int how);
   void NoteQueueEmpty();
   void HandleDataSent();
 
@@ -174,6 +181,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   std::size_t send_offset_ = 0;
   bool want_write_ = false;
   bool write_shut_ = false;        // sending is (or will be, once the queue is written) shut down
+  bool write_shut_down_ = false;   // the sending direction has been shut down
   int shutdown_pending_how_ = -1;  // shutdown() to make once the queue has been written
   bool data_sent_pending_ = false;
   bool close_when_sent_ = false;  // the peer has gone; close once nothing is left to send

@@ -1,7 +1,5 @@
 #include "platform/LingeringCloser.h"
 
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +10,8 @@ namespace platform {
 
 namespace {
 
-// True when the kernel holds no more unacknowledged data of the socket (or cannot tell).
-bool SendQueueEmpty(int fd) {
-  int queued = 0;
-  return ioctl(fd, SIOCOUTQ, &queued) < 0 || queued == 0;
-}
-
 void CloseNow(int fd) {
-  SetLinger(fd, false, 0);
+  SetLingerOffForClose(fd);
   DiscardArrivedBytes(fd);
   close(fd);
 }
@@ -39,6 +31,10 @@ void LingeringCloser::Add(int fd, std::chrono::milliseconds timeout) {
     CloseNow(fd);
     return;
   }
+  Hold(fd, timeout);
+}
+
+void LingeringCloser::Hold(int fd, std::chrono::milliseconds timeout) {
   held_.push_back({fd, MessageLoop::Clock::now() + timeout});
   ArmTimer();
 }
@@ -53,8 +49,11 @@ void LingeringCloser::Poll() {
   const auto now = MessageLoop::Clock::now();
   std::erase_if(held_, [now](const Held& held) {
     DiscardArrivedBytes(held.fd);
-    if (!SendQueueEmpty(held.fd) && now < held.deadline) return false;
-    CloseNow(held.fd);
+    const bool sent = SendQueueEmpty(held.fd);
+    if (!sent && now < held.deadline) return false;
+    // Once everything is acknowledged, closing cannot linger even with the option on.
+    if (!sent) SetLingerOffForClose(held.fd);
+    close(held.fd);
     return true;
   });
   ArmTimer();

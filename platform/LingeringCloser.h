@@ -27,6 +27,8 @@ class LingeringCloser {
 
   // Takes the descriptor over and closes it when its send queue is empty or after timeout.
   void Add(int fd, std::chrono::milliseconds timeout);
+  // Add for a descriptor whose send queue has just been found not empty: it is held at once.
+  void Hold(int fd, std::chrono::milliseconds timeout);
   // Descriptors still held.
   std::size_t Count() const { return held_.size(); }
 

@@ -138,9 +138,12 @@ void TListenSocket::HandleIo(std::uint32_t) {
 
 void TListenSocket::AcceptPending() {
   for (int i = 0; i < kMaxAcceptsPerWakeUp && fd_; ++i) {
-    const int fd = accept4(fd_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t peer_len = sizeof peer;
+    const int fd = accept4(fd_.Get(), reinterpret_cast<sockaddr*>(&peer), &peer_len,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      AcceptOne(UniqueFd(fd));
+      AcceptOne(UniqueFd(fd), peer);
       continue;
     }
     switch (errno) {
@@ -166,7 +169,7 @@ void TListenSocket::AcceptPending() {
 // Accepts one connection: creates its client object (last in the list), raises
 // OnClientCreate, gives it the Banner, attaches the descriptor, raises OnClientConnect and
 // sends the banner. A handler's exception aborts that client.
-void TListenSocket::AcceptOne(UniqueFd accepted) {
+void TListenSocket::AcceptOne(UniqueFd accepted, const sockaddr_in& peer) {
   if (MaxClients > 0 && ClientCount() >= MaxClients) {
     if (!BannerToBusy.empty()) {
       const std::string busy = BannerToBusy + "\r\n";
@@ -185,7 +188,7 @@ void TListenSocket::AcceptOne(UniqueFd accepted) {
     clients_.push_back(std::move(created));
     if (OnClientCreate) OnClientCreate(*this, *client);
     client->Banner = Banner;
-    client->Dup(accepted.Get());
+    client->Attach(accepted.Get(), AddressText(peer));
     accepted.Release();
     if (OnClientConnect) OnClientConnect(*this, *client, 0);
     if (FindClient(client) != clients_.end() && client->State() == wsConnected &&
@@ -194,7 +197,7 @@ void TListenSocket::AcceptOne(UniqueFd accepted) {
     }
   } catch (...) {
     if (!client) return;
-    if (client->HSocket() == accepted.Get()) accepted.Release();  // Dup took it after all
+    if (client->HSocket() == accepted.Get()) accepted.Release();  // Attach took it after all
     if (client->State() == wsConnected) {
       try {
         client->Abort();  // its end notice frees it

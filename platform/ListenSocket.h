@@ -1,6 +1,8 @@
 // A listening TCP socket that accepts clients and owns one client object per connection.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,7 +74,7 @@ class TListenSocket : public MessageTarget, private IoHandler {
 
   void HandleIo(std::uint32_t events) override;
   void AcceptPending();
-  void AcceptOne(UniqueFd accepted);
+  void AcceptOne(UniqueFd accepted, const sockaddr_in& peer);
   bool ShedOne();
   void PauseAccepting();
   ClientList::iterator FindClient(const TClientSocket* client);

@@ -20,6 +20,13 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+constexpr std::size_t kReadBufferSize = 65536;
+// After a look at the descriptors that found nothing ready, Run() handles this many rounds of
+// posted messages before it looks again: a chain of messages (one piece of a large answer per
+// data-sent event) then costs no system call per round, and a descriptor that becomes ready
+// meanwhile waits a few short rounds at most.
+constexpr int kRoundsWithoutPoll = 16;
+
 constexpr std::uint64_t MakeHandle(std::uint32_t generation, std::uint32_t index) {
   return (static_cast<std::uint64_t>(generation) << 32) | index;
 }
@@ -91,7 +98,8 @@ void MessageLoop::Post(std::uint64_t target, const Message& msg) {
 }
 
 void MessageLoop::Wake() {
-  if (wake_signalled_) return;
+  // Run() looks at the queue itself before it waits; the eventfd is for whoever watches Fd().
+  if (wake_signalled_ || running_) return;
   const std::uint64_t one = 1;
   ssize_t n;
   do {
@@ -124,6 +132,12 @@ void MessageLoop::Unwatch(int fd) {
   watches_[fd].handler = nullptr;
   ++watches_[fd].generation;  // events of this round already fetched are ignored
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+void MessageLoop::ForgetClosing(int fd) {
+  if (static_cast<std::size_t>(fd) >= watches_.size() || !watches_[fd].handler) return;
+  watches_[fd].handler = nullptr;
+  ++watches_[fd].generation;
 }
 
 MessageLoop::TimerId MessageLoop::AddTimer(std::chrono::milliseconds delay,
@@ -193,7 +207,7 @@ void MessageLoop::DispatchPosted() {
   }
 }
 
-void MessageLoop::WaitAndProcess(int timeout_ms) {
+bool MessageLoop::WaitAndProcess(int timeout_ms) {
   constexpr int kMaxEvents = 64;
   epoll_event events[kMaxEvents];
   int n;
@@ -201,9 +215,11 @@ void MessageLoop::WaitAndProcess(int timeout_ms) {
     n = epoll_wait(epoll_fd_, events, kMaxEvents, timeout_ms);
   } while (n < 0 && errno == EINTR);
   bool timers_due = false;
+  bool found = false;
   for (int i = 0; i < n; ++i) {
     const std::uint64_t data = events[i].data.u64;
     if (data == ~std::uint64_t{0}) continue;  // posted messages: handled below
+    found = true;
     if (data == ~std::uint64_t{1}) {
       timers_due = true;
       continue;
@@ -216,6 +232,7 @@ void MessageLoop::WaitAndProcess(int timeout_ms) {
   }
   DispatchPosted();
   if (timers_due) RunDueTimers();
+  return found;
 }
 
 void MessageLoop::ProcessMessages() {
@@ -227,9 +244,34 @@ LingeringCloser& MessageLoop::Closer() {
   return *closer_;
 }
 
+std::span<char> MessageLoop::ReadBuffer() {
+  if (!read_buffer_) read_buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+  return {read_buffer_.get(), kReadBufferSize};
+}
+
 void MessageLoop::Run() {
   quit_ = false;
-  while (!quit_) WaitAndProcess(posted_.empty() ? -1 : 0);
+  running_ = true;
+  // However Run() ends, messages left for a later ProcessMessages() must make Fd() readable.
+  struct Leave {
+    MessageLoop& loop;
+    ~Leave() {
+      loop.running_ = false;
+      if (!loop.posted_.empty()) loop.Wake();
+    }
+  } leave{*this};
+  int rounds_without_poll = 0;
+  while (!quit_) {
+    if (posted_.empty()) {
+      WaitAndProcess(-1);
+      rounds_without_poll = 0;
+    } else if (rounds_without_poll > 0) {
+      --rounds_without_poll;
+      DispatchPosted();
+    } else if (!WaitAndProcess(0)) {
+      rounds_without_poll = kRoundsWithoutPoll;
+    }
+  }
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -79,7 +80,8 @@ class MessageLoop {
   // queued when the call began (later ones wait for the next call, so a handler that keeps
   // posting cannot starve the rest), then due timers.
   void ProcessMessages();
-  // Blocks handling messages until Quit() is called.
+  // Blocks handling messages until Quit() is called. While messages keep coming and the
+  // descriptors were found quiet, it looks at them every few rounds only.
   void Run();
   void Quit() { quit_ = true; }
 
@@ -99,8 +101,17 @@ class MessageLoop {
   std::size_t PendingMessages() const { return posted_.size(); }
   std::size_t PendingTimers() const { return timer_deadlines_.size(); }
 
+  // Forgets the watch of a descriptor that the caller closes at once: closing removes it from
+  // the epoll set, so the system call of Unwatch is saved. Only for a descriptor that no other
+  // process or descriptor shares.
+  void ForgetClosing(int fd);
+
   // Keeps closed sockets whose data is still on its way; lives exactly as long as the loop.
   LingeringCloser& Closer();
+
+  // Room for one read from the network, shared by every socket of the loop: what is read is
+  // taken out of it at once, so that a connection keeps only the bytes it has not received.
+  std::span<char> ReadBuffer();
 
  private:
   friend class MessageTarget;
@@ -120,7 +131,9 @@ class MessageLoop {
   std::uint64_t Register(MessageTarget* target);
   void Unregister(std::uint64_t handle);
   void Post(std::uint64_t target, const Message& msg);
-  void WaitAndProcess(int timeout_ms);
+  // One round: descriptor events, posted messages, due timers. True when a descriptor or a
+  // timer was ready.
+  bool WaitAndProcess(int timeout_ms);
   void DispatchPosted();
   void RunDueTimers();
   void ArmTimerFd();
@@ -130,6 +143,7 @@ class MessageLoop {
   int wake_fd_ = -1;   // eventfd: readable while posted messages wait
   int timer_fd_ = -1;  // timerfd: armed for the earliest timer
   bool wake_signalled_ = false;
+  bool running_ = false;  // inside Run(), which sees posted messages without the eventfd
   bool quit_ = false;
 
   std::vector<WatchEntry> watches_;  // indexed by descriptor
@@ -142,6 +156,7 @@ class MessageLoop {
   std::map<TimerId, Clock::time_point> timer_deadlines_;
 
   std::unique_ptr<LingeringCloser> closer_;  // created on first use
+  std::unique_ptr<char[]> read_buffer_;      // created on first use
 };
 
 }  // namespace platform

@@ -1,11 +1,20 @@
 #include "platform/SocketCalls.h"
 
+#include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace platform {
+
+std::string AddressText(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = "";
+  if (address.sin_family == AF_INET) inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return text;
+}
 
 void SetLinger(int fd, bool on, int seconds) {
   linger option{1, on && seconds > 0 ? seconds : 0};
@@ -14,6 +23,16 @@ void SetLinger(int fd, bool on, int seconds) {
   if (on) return;
   option.l_onoff = 0;
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+}
+
+void SetLingerOffForClose(int fd) {
+  const linger option{0, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+}
+
+bool SendQueueEmpty(int fd) {
+  int queued = 0;
+  return ioctl(fd, SIOCOUTQ, &queued) < 0 || queued == 0;
 }
 
 void DiscardArrivedBytes(int fd) {

@@ -79,7 +79,11 @@ class FormFixture : public ::testing::Test {
   // The bytes that the server sends for a request on a fresh connection, once it has ended its
   // sending.
   std::string Fetch(const std::string& request);
-  std::vector<std::string> DisplayLines() const { return MemoLines(*form->DisplayMemo); }
+  // The display's lines, the pending ones shown first.
+  std::vector<std::string> DisplayLines() const {
+    form->ShowPendingActivityLines();
+    return MemoLines(*form->DisplayMemo);
+  }
   std::string ClientCountCaption() const { return form->ClientCountLabel->text().toStdString(); }
 
   testing_support::TempFolder folder;

@@ -1,6 +1,12 @@
 #include "platform/MessageLoop.h"
 
+#include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -75,6 +81,49 @@ TEST(MessageLoop, RunsTimersAndQuits) {
   loop.CancelTimer(cancelled);
   loop.Run();
   EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+}
+
+// Calls its function when its descriptor is ready.
+class ReadyHandler : public IoHandler {
+ public:
+  explicit ReadyHandler(std::function<void()> onReady) : on_ready_(std::move(onReady)) {}
+  void HandleIo(std::uint32_t) override { on_ready_(); }
+
+ private:
+  std::function<void()> on_ready_;
+};
+
+TEST(MessageLoop, RunSeesADescriptorWhileMessagesKeepComing) {
+  MessageLoop loop;
+  std::vector<std::string> log;
+  Recorder chain(loop, "chain", log);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::size_t rounds_when_ready = 0;
+  ReadyHandler ready([&] {
+    rounds_when_ready = log.size();
+    loop.Quit();
+  });
+  loop.Watch(fds[0], EPOLLIN, ready);
+  // Every message posts the next, so that messages never run out; the descriptor becomes
+  // ready after the loop has found it quiet.
+  chain.OnMessage = [&](const Message&) {
+    if (log.size() == 3) {
+      ASSERT_EQ(write(fds[1], "x", 1), 1);
+    }
+    if (log.size() > 1000) loop.Quit();
+    chain.PostMessage(WM_USER);
+  };
+  chain.PostMessage(WM_USER);
+  loop.Run();
+  EXPECT_GT(rounds_when_ready, 3u);
+  EXPECT_LT(rounds_when_ready, 40u);  // a few rounds late at most
+  // The chain goes on in ProcessMessages after Run() has ended: Fd() tells that it waits.
+  pollfd waiting{loop.Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&waiting, 1, 0), 1);
+  loop.Unwatch(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

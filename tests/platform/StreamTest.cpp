@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,44 @@ TEST(FileStream, OpensNoMissingFileNoFolderAndNoNameWithAZeroByte) {
   char byte;
   EXPECT_EQ(dir->Read(&byte, 1), -1);
   EXPECT_FALSE(TFileStream::OpenRead(file + std::string(1, '\0') + ".html"));
+}
+
+TEST(FileStream, ReadsAheadInBlocksWithoutLosingItsPosition) {
+  TempFolder folder;
+  std::string bytes(2 * TFileStream::kBlockSize + 1000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 251);
+  auto stream = TFileStream::OpenRead(folder.WriteFile("data.bin", bytes));
+  ASSERT_TRUE(stream);
+  std::string piece(1460, '\0');
+  ASSERT_EQ(stream->Read(piece.data(), 1460), 1460);
+  // The file itself is a block ahead; the stream's position is what was taken.
+  EXPECT_EQ(stream->Position(), 1460);
+  EXPECT_EQ(stream->Seek(100, soCurrent), 1560);
+  EXPECT_EQ(ReadRest(*stream, 1460), bytes.substr(1560));
+  EXPECT_EQ(stream->Seek(-3, soCurrent), static_cast<std::int64_t>(bytes.size()) - 3);
+  EXPECT_EQ(ReadRest(*stream, 1460), bytes.substr(bytes.size() - 3));
+  EXPECT_EQ(stream->Seek(0, soBeginning), 0);
+  EXPECT_EQ(ReadRest(*stream, 3 * TFileStream::kBlockSize), bytes);  // one large read
+}
+
+TEST(FileStream, OpensOnlyRegularFilesAsDocumentsAndTellsTheirStatus) {
+  TempFolder folder;
+  const std::string file = folder.WriteFile("a.txt", "12345");
+  timespec times[2] = {{946728000, 0}, {946728000, 0}};  // 1 January 2000, 12:00 UTC
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  TFileStream::TFileStatus status;
+  auto stream = TFileStream::OpenRegularFile(file, status);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(status.Size, 5);
+  EXPECT_EQ(status.LastWrite.tv_sec, 946728000);
+  EXPECT_EQ(ReadRest(*stream, 1460), "12345");
+
+  const std::string fifo = (folder.Path() / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(TFileStream::OpenRegularFile(fifo, status));  // refused, without waiting
+  EXPECT_FALSE(TFileStream::OpenRegularFile(folder.Path().string(), status));
+  EXPECT_FALSE(TFileStream::OpenRegularFile((folder.Path() / "missing").string(), status));
+  EXPECT_FALSE(TFileStream::OpenRegularFile(file + std::string(1, '\0'), status));
 }
 
 TEST(FileStream, SizeIsSixtyFourBit) {

@@ -1,0 +1,619 @@
+#!/usr/bin/env python3
+"""The comparison behind bench/compare.sh: starts the servers, loads them, prints the table.
+
+Every server runs on its own port of 127.0.0.1, pinned to CPU 1; the load tools run on CPU 0.
+Every process started here is stopped by its PID, also when the run is interrupted.
+"""
+import argparse
+import datetime
+import json
+import os
+import pathlib
+import re
+import resource
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SERVER_CPU = "1"
+LOAD_CPU = "0"
+SMALL, PICTURE, LARGE = "index.htm", "pic.jpg", "big.bin"
+LARGE_SIZE = 100 * 1024 * 1024
+HELD_CONNECTIONS = 10000
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for_port(port, proc, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if proc.poll() is not None:
+            raise RuntimeError(f"server on port {port} ended with {proc.returncode}")
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return
+        except OSError:
+            time.sleep(0.1)
+    raise RuntimeError(f"nothing listens on port {port} after {seconds} s")
+
+
+def process_tree(pid):
+    """The pid and all its descendants, from /proc."""
+    pids, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        pids.append(current)
+        for task in pathlib.Path(f"/proc/{current}/task").glob("*"):
+            try:
+                todo += [int(c) for c in (task / "children").read_text().split()]
+            except OSError:
+                pass
+    return pids
+
+
+def status_field(pid, field):
+    try:
+        for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def rss_kib(pid):
+    return sum(status_field(p, "VmRSS") for p in process_tree(pid))
+
+
+def voluntary_switches(pid):
+    """Voluntary context switches of every thread of the process tree, by thread id."""
+    counts = {}
+    for p in process_tree(pid):
+        for task in pathlib.Path(f"/proc/{p}/task").glob("*"):
+            try:
+                for line in (task / "status").read_text().splitlines():
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        counts[task.name] = int(line.split()[1])
+            except OSError:
+                pass
+    return counts
+
+
+def descriptor_count(pid):
+    try:
+        return len(os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return 0
+
+
+class Server:
+    """One server under test: started pinned to the server CPU, stopped by its PID."""
+
+    def __init__(self, name, label, work, fixtures):
+        self.name, self.label, self.work, self.fixtures = name, label, work, fixtures
+        self.proc = None
+        self.port = None
+
+    def command(self):
+        raise NotImplementedError
+
+    def env(self):
+        return None
+
+    def start(self):
+        self.port = self.port or free_port()
+        self.proc = subprocess.Popen(["taskset", "-c", SERVER_CPU] + self.command(),
+                                     stdout=subprocess.DEVNULL, stderr=open(
+                                         self.work / f"{self.name}.err", "wb"),
+                                     env=self.env(), start_new_session=True)
+        wait_for_port(self.port, self.proc)
+
+    def stop(self):
+        if not self.proc or self.proc.poll() is not None:
+            return
+        self.proc.send_signal(self.stop_signal)
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    stop_signal = signal.SIGTERM
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+
+class DocServe(Server):
+    def __init__(self, work, fixtures, build):
+        super().__init__("docserve", "docserve (engine)", work, fixtures)
+        self.binary = build / "bench" / "docserve"
+
+    def command(self):
+        return [str(self.binary), str(self.fixtures), str(self.port)]
+
+
+class Taliven(Server):
+    """The whole program, staged beside hard links of the fixtures; it serves its own folder."""
+
+    def __init__(self, work, fixtures, build):
+        super().__init__("taliven", "taliven (program)", work, fixtures)
+        self.stage = work / "taliven-stage"
+        self.stage.mkdir()
+        for f in fixtures.iterdir():
+            os.link(f, self.stage / f.name)
+        shutil.copy2(build / "taliven", self.stage / "taliven")
+
+    def command(self):
+        (self.stage / "taliven.ini").write_bytes(f"[Data]\r\nPort={self.port}\r\n".encode())
+        return [str(self.stage / "taliven")]
+
+    def env(self):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        runtime = self.work / "xdg-runtime"
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        env["XDG_RUNTIME_DIR"] = str(runtime)
+        return env
+
+
+class Nginx(Server):
+    stop_signal = signal.SIGQUIT
+
+    def __init__(self, work, fixtures):
+        super().__init__("nginx", "nginx (1 worker)", work, fixtures)
+        self.prefix = work / "nginx"
+        self.prefix.mkdir()
+
+    def command(self):
+        p = self.prefix
+        user = "user root;\n" if os.geteuid() == 0 else ""
+        (p / "nginx.conf").write_text(f"""{user}daemon off;
+worker_processes 1;
+worker_rlimit_nofile 65536;
+pid {p}/nginx.pid;
+error_log {p}/error.log warn;
+events {{ worker_connections 16384; }}
+http {{
+  access_log off;
+  sendfile on;
+  client_body_temp_path {p}/body;
+  types {{ text/html htm; image/jpeg jpg; application/octet-stream bin; }}
+  default_type application/octet-stream;
+  server {{
+    listen 127.0.0.1:{self.port};
+    root {self.fixtures};
+    index {SMALL};
+  }}
+}}
+""")
+        return [shutil.which("nginx") or "/usr/sbin/nginx", "-p", str(p), "-c", str(p / "nginx.conf"),
+                "-e", str(p / "error.log")]
+
+
+class Lighttpd(Server):
+    def __init__(self, work, fixtures):
+        super().__init__("lighttpd", "lighttpd", work, fixtures)
+
+    def command(self):
+        conf = self.work / "lighttpd.conf"
+        conf.write_text(f"""server.document-root = "{self.fixtures}"
+server.bind = "127.0.0.1"
+server.port = {self.port}
+server.errorlog = "{self.work}/lighttpd-error.log"
+server.max-fds = 65536
+server.max-connections = 16384
+index-file.names = ( "{SMALL}" )
+mimetype.assign = ( ".htm" => "text/html", ".jpg" => "image/jpeg",
+                    ".bin" => "application/octet-stream" )
+""")
+        return [shutil.which("lighttpd") or "/usr/sbin/lighttpd", "-D", "-f", str(conf)]
+
+
+class Busybox(Server):
+    def __init__(self, work, fixtures):
+        super().__init__("busybox", "busybox httpd", work, fixtures)
+
+    def command(self):
+        return [shutil.which("busybox") or "/bin/busybox", "httpd", "-f",
+                "-p", f"127.0.0.1:{self.port}", "-h", str(self.fixtures)]
+
+
+def load(args, seconds):
+    """Runs a load tool pinned to the load CPU; its output, bounded in time."""
+    try:
+        out = subprocess.run(["taskset", "-c", LOAD_CPU] + args, capture_output=True, text=True,
+                             timeout=seconds, start_new_session=True)
+        return out.stdout + out.stderr
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout or ""
+        return out.decode(errors="replace") if isinstance(out, bytes) else out
+
+
+def number(pattern, text, default=None):
+    m = re.search(pattern, text)
+    return float(m.group(1)) if m else default
+
+
+def ab(port, path, requests, concurrency, limit, work):
+    """ab, HTTP/1.0, a new connection per request; rate, failures and the 99th percentile."""
+    csv = work / "ab.csv"
+    csv.unlink(missing_ok=True)
+    out = load(["ab", "-q", "-r", "-s", "10", "-t", str(limit), "-n", str(requests), "-c",
+                str(concurrency), "-e", str(csv), f"http://127.0.0.1:{port}/{path}"], limit + 30)
+    p99 = None
+    if csv.exists():
+        for line in csv.read_text().splitlines():
+            if line.startswith("99,"):
+                p99 = float(line.split(",")[1])
+    complete = number(r"Complete requests:\s+(\d+)", out, 0)
+    failed = number(r"Failed requests:\s+(\d+)", out, 0) + number(r"Non-2xx responses:\s+(\d+)", out, 0)
+    if complete < requests:
+        failed += requests - complete
+    return {"rps": number(r"Requests per second:\s+([\d.]+)", out), "p99_ms": p99,
+            "kbytes_s": number(r"Transfer rate:\s+([\d.]+)", out), "complete": complete,
+            "failed": failed}
+
+
+def wrk(port, seconds):
+    out = load(["wrk", "-t2", "-c50", f"-d{seconds}s", "-H", "Connection: close",
+                f"http://127.0.0.1:{port}/{SMALL}"], seconds + 30)
+    errors = sum(int(x) for x in re.findall(r"(?:connect|write|timeout) (\d+)", out))
+    errors += int(number(r"Non-2xx or 3xx responses:\s+(\d+)", out, 0))
+    # wrk sends its next request on a connection whose answer had no "Connection: close" line
+    # even after its own "Connection: close", and counts the closed connection as a read error;
+    # the answers it counts were complete. Kept apart, not counted as failed requests.
+    read_errors = int(number(r"read (\d+)", out, 0))
+    return {"rps": number(r"Requests/sec:\s+([\d.]+)", out), "failed": errors,
+            "read_errors": read_errors}
+
+
+def curl_large(port):
+    out = load(["curl", "-s", "-o", "/dev/null", "--max-time", "60", "-w",
+                "%{speed_download} %{size_download} %{http_code}",
+                f"http://127.0.0.1:{port}/{LARGE}"], 90)
+    try:
+        speed, size, code = out.split()[:3]
+    except ValueError:
+        return {"mb_s": None, "failed": 1}
+    ok = int(float(size)) == LARGE_SIZE and code == "200"
+    return {"mb_s": float(speed) / 1e6 if ok else None, "failed": 0 if ok else 1}
+
+
+def measure_server(server, quick, work):
+    n_c1 = 2000 if quick else 20000
+    n_c50 = 5000 if quick else 20000
+    limit = 10 if quick else 15  # seconds: a slow server gives fewer requests, not a longer run
+    r = {}
+    r["ab_c1"] = ab(server.port, SMALL, n_c1, 1, limit, work)
+    r["ab_c50"] = ab(server.port, SMALL, n_c50, 50, limit, work)
+    r["wrk_c50"] = wrk(server.port, 3 if quick else 10)
+    r["picture_c10"] = ab(server.port, PICTURE, 1000 if quick else 3000, 10, limit, work)
+    r["large"] = curl_large(server.port)
+    r["rss_after_kib"] = rss_kib(server.pid)
+    return r
+
+
+def make_fixtures(folder):
+    folder.mkdir()
+    page = b"<!DOCTYPE html>\n<html><head><title>Small page</title></head><body>\n"
+    filler = (b"<p>The quick brown fox jumps over the lazy dog.</p>\n" * 40)
+    tail = b"</body></html>\n"
+    (folder / SMALL).write_bytes(page + filler[:1024 - len(page) - len(tail)] + tail)
+    (folder / PICTURE).write_bytes(b"\xff\xd8\xff\xe0" + os.urandom(100 * 1024 - 4))
+    block = os.urandom(1024 * 1024)
+    with open(folder / LARGE, "wb") as f:
+        for _ in range(LARGE_SIZE // len(block)):
+            f.write(block)
+    assert (folder / SMALL).stat().st_size == 1024
+
+
+HOLDER = r"""
+import os, resource, socket, sys, time
+port, count = int(sys.argv[1]), int(sys.argv[2])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+held = []
+for i in range(count):
+    s = socket.socket()
+    s.connect(("127.0.0.1", port))
+    held.append(s)
+print(len(held), flush=True)
+sys.stdin.read()
+"""
+
+
+def scale_figure(server, quick, work):
+    """The small-page rate with HELD_CONNECTIONS idle connections held, against none held."""
+    rounds = 1 if quick else 3
+    n = 5000 if quick else 20000
+    result = {"without": [], "with": [], "server_fds_held": None, "rss_held_kib": None}
+    for _ in range(rounds):
+        result["without"].append(ab(server.port, SMALL, n, 50, 30, work)["rps"])
+        holder = subprocess.Popen(["taskset", "-c", LOAD_CPU, sys.executable, "-c", HOLDER,
+                                   str(server.port), str(HELD_CONNECTIONS)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            held = int(holder.stdout.readline() or 0)
+            # Wait until the server has accepted them all (its descriptors say so).
+            deadline = time.monotonic() + 30
+            while descriptor_count(server.pid) < held and time.monotonic() < deadline:
+                time.sleep(0.2)
+            result["server_fds_held"] = descriptor_count(server.pid)
+            result["rss_held_kib"] = rss_kib(server.pid)
+            result["with"].append(ab(server.port, SMALL, n, 50, 30, work)["rps"])
+            result["held"] = held
+        finally:
+            holder.stdin.close()
+            try:
+                holder.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                holder.kill()
+                holder.wait()
+        time.sleep(1)
+    return result
+
+
+def idle_figure(servers, seconds):
+    """Voluntary context switches of every server over the same seconds of no traffic."""
+    time.sleep(3)  # closing connections settle
+    before = {s.name: voluntary_switches(s.pid) for s in servers}
+    time.sleep(seconds)
+    after = {s.name: voluntary_switches(s.pid) for s in servers}
+    # A thread that ended in between counts with what it did before; a new one with all it did.
+    return {name: sum(max(n - before[name].get(tid, 0), 0) for tid, n in after[name].items())
+            for name in after}
+
+
+# ---- The report ----
+
+METRICS = [
+    # key, title, unit, path into a run's result, higher is better
+    ("ab_c1", "1 KiB page, ab c=1", "req/s", ("ab_c1", "rps"), True),
+    ("ab_c50", "1 KiB page, ab c=50", "req/s", ("ab_c50", "rps"), True),
+    ("p99_c50", "1 KiB page, ab c=50, 99th percentile", "ms", ("ab_c50", "p99_ms"), False),
+    ("wrk_c50", "1 KiB page, wrk c=50, Connection: close", "req/s", ("wrk_c50", "rps"), True),
+    ("picture_c10", "100 KiB picture, ab c=10", "req/s", ("picture_c10", "rps"), True),
+    ("large", "100 MiB file, curl", "MB/s", ("large", "mb_s"), True),
+    ("rss_idle", "RSS idle", "KiB", ("rss_idle_kib",), False),
+    ("rss_after", "RSS after the load", "KiB", ("rss_after_kib",), False),
+    ("failed", "failed requests (all loads)", "", ("failed",), False),
+]
+
+
+def pick(run, path):
+    value = run
+    for key in path:
+        value = value.get(key) if isinstance(value, dict) else None
+    return value
+
+
+def fmt(x):
+    if x is None:
+        return "–"
+    if abs(x) >= 100:
+        return f"{x:,.0f}"
+    return f"{x:.2f}" if abs(x) < 10 else f"{x:.1f}"
+
+
+def summary(results, servers):
+    """Median and min–max per metric and server; ratios taken run by run, then their median."""
+    table = {}
+    runs = len(results)
+    for key, _, _, path, _ in METRICS:
+        for s in servers:
+            values = [pick(results[i][s.name], path) for i in range(runs)]
+            values = [v for v in values if v is not None]
+            ratios = {}
+            for ref in ("nginx", "lighttpd"):
+                rs = []
+                for i in range(runs):
+                    a, b = pick(results[i][s.name], path), pick(results[i].get(ref, {}), path)
+                    if a is not None and b:
+                        rs.append(a / b)
+                ratios[ref] = statistics.median(rs) if rs else None
+            table[(key, s.name)] = {
+                "median": statistics.median(values) if values else None,
+                "min": min(values) if values else None, "max": max(values) if values else None,
+                "x_nginx": ratios["nginx"], "x_lighttpd": ratios["lighttpd"]}
+    return table
+
+
+def markdown(table, servers, runs):
+    lines = ["| Measure | Server | Median | Min–max | × nginx | × lighttpd |",
+             "|---|---|---:|---:|---:|---:|"]
+    for key, title, unit, _, higher in METRICS:
+        direction = "" if not unit else (" ↑" if higher else " ↓")
+        for s in servers:
+            row = table[(key, s.name)]
+            span = f"{fmt(row['min'])}–{fmt(row['max'])}" if runs > 1 else ""
+            ratio = lambda r: "–" if r is None else f"{r:.2f}×"
+            lines.append(f"| {title}{f' ({unit})' if unit else ''}{direction} | {s.label} | "
+                         f"{fmt(row['median'])} | {span} | {ratio(row['x_nginx'])} | "
+                         f"{ratio(row['x_lighttpd'])} |")
+    return "\n".join(lines)
+
+
+def goals(table, scale, idle):
+    def r(key, name, ref):
+        return table[(key, name)]["x_" + ref]
+
+    def m(key, name):
+        return table[(key, name)]["median"]
+
+    out = []
+
+    def goal(text, ok, figure):
+        out.append(f"- {'met' if ok else 'NOT met'}: {text} ({figure})")
+
+    ratio = r("ab_c50", "docserve", "lighttpd")
+    goal("engine c=50 ≥ 1.2× lighttpd req/s", ratio is not None and ratio >= 1.2,
+         f"{ratio:.2f}×" if ratio else "no figure")
+    p_d, p_n = m("p99_c50", "docserve"), m("p99_c50", "nginx")
+    goal("engine c=50 99th percentile ≤ nginx's", p_d is not None and p_n is not None and p_d <= p_n,
+         f"{fmt(p_d)} ms against {fmt(p_n)} ms")
+    ratio = r("ab_c50", "taliven", "nginx")
+    goal("whole program c=50 ≥ 1.0× nginx req/s", ratio is not None and ratio >= 1.0,
+         f"{ratio:.2f}×" if ratio else "no figure")
+    ratio = r("large", "docserve", "lighttpd")
+    goal("engine 100 MiB ≥ 0.6× lighttpd MB/s", ratio is not None and ratio >= 0.6,
+         f"{ratio:.2f}×" if ratio else "no figure")
+    if scale:
+        cost = 1 - statistics.median(scale["with"]) / statistics.median(scale["without"])
+        goal(f"{HELD_CONNECTIONS:,} idle connections cost < 10% of the small-page rate",
+             cost < 0.10, f"{cost * 100:.1f}%")
+    if idle is not None:
+        goal("engine idle wake-ups 0", idle.get("docserve") == 0,
+             f"{idle.get('docserve')} voluntary switches in the idle window")
+    rss = m("rss_idle", "docserve")
+    goal("engine RSS idle ≤ 3 MiB", rss is not None and rss <= 3072, f"{fmt(rss)} KiB")
+    return "\n".join(out)
+
+
+def svg_plot(table, servers, path):
+    """Requests per second per server (ab and wrk at c=50), bars with min–max whiskers."""
+    series = [("ab_c50", "ab c=50", "#3b6ea5"), ("wrk_c50", "wrk c=50", "#e08a2c")]
+    top = max((table[(k, s.name)]["max"] or 0) for k, _, _ in series for s in servers) or 1
+    width, height, left, bottom, band = 640, 320, 70, 40, (640 - 90) / len(servers)
+    scale = (height - bottom - 30) / top
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+             f'font-family="sans-serif" font-size="12">',
+             f'<text x="{width / 2}" y="18" text-anchor="middle" font-size="14">'
+             'Requests per second, 1 KiB page, new connection per request</text>']
+    for i in range(5):
+        value = top * i / 4
+        y = height - bottom - value * scale
+        parts.append(f'<line x1="{left}" x2="{width - 10}" y1="{y:.1f}" y2="{y:.1f}" stroke="#ddd"/>'
+                     f'<text x="{left - 6}" y="{y + 4:.1f}" text-anchor="end">{value:,.0f}</text>')
+    for i, s in enumerate(servers):
+        x0 = left + i * band + band * 0.15
+        bar = band * 0.7 / len(series)
+        for j, (key, _, colour) in enumerate(series):
+            row = table[(key, s.name)]
+            if row["median"] is None:
+                continue
+            x = x0 + j * bar
+            y = height - bottom - row["median"] * scale
+            parts.append(f'<rect x="{x:.1f}" y="{y:.1f}" width="{bar - 2:.1f}" '
+                         f'height="{row["median"] * scale:.1f}" fill="{colour}"/>')
+            lo, hi = (height - bottom - row[k] * scale for k in ("min", "max"))
+            cx = x + (bar - 2) / 2
+            parts.append(f'<line x1="{cx:.1f}" x2="{cx:.1f}" y1="{lo:.1f}" y2="{hi:.1f}" '
+                         'stroke="#222"/>')
+        parts.append(f'<text x="{left + i * band + band / 2:.1f}" y="{height - bottom + 16}" '
+                     f'text-anchor="middle">{s.name}</text>')
+    for j, (_, name, colour) in enumerate(series):
+        parts.append(f'<rect x="{left + 10 + j * 90}" y="{height - 16}" width="10" height="10" '
+                     f'fill="{colour}"/><text x="{left + 24 + j * 90}" y="{height - 7}">{name}</text>')
+    parts.append("</svg>")
+    path.write_text("\n".join(parts) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", type=pathlib.Path, default=pathlib.Path("build/release"))
+    parser.add_argument("--quick", action="store_true", help="one shorter run, for development")
+    parser.add_argument("--only", help="comma-separated server names to run")
+    args = parser.parse_args()
+
+    root = pathlib.Path(__file__).resolve().parent.parent
+    build = (root / args.build).resolve()
+    results_dir = root / "bench" / "results"
+    results_dir.mkdir(exist_ok=True)
+    started = time.monotonic()
+    load_before = os.getloadavg()
+    commit = subprocess.run(["git", "-C", str(root), "describe", "--always", "--dirty"],
+                            capture_output=True, text=True).stdout.strip()
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+
+    work = pathlib.Path(tempfile.mkdtemp(prefix="taliven-compare-"))
+    fixtures = work / "fixtures"
+    servers = []
+    try:
+        make_fixtures(fixtures)
+        servers = [DocServe(work, fixtures, build), Taliven(work, fixtures, build), Nginx(work, fixtures),
+                   Lighttpd(work, fixtures), Busybox(work, fixtures)]
+        if args.only:
+            keep = set(args.only.split(","))
+            servers = [s for s in servers if s.name in keep]
+        for s in servers:
+            s.start()
+            log(f"{s.name}: pid {s.pid}, port {s.port}")
+        time.sleep(1)
+        rss_idle = {s.name: rss_kib(s.pid) for s in servers}
+
+        runs = 1 if args.quick else 3
+        results = []
+        for run in range(runs):
+            order = servers[run % len(servers):] + servers[:run % len(servers)]
+            this_run = {}
+            for s in order:
+                log(f"run {run + 1}/{runs}: {s.name}")
+                r = measure_server(s, args.quick, work)
+                r["rss_idle_kib"] = rss_idle[s.name]
+                r["failed"] = sum(r[k]["failed"] for k in ("ab_c1", "ab_c50", "wrk_c50",
+                                                            "picture_c10", "large"))
+                this_run[s.name] = r
+            results.append(this_run)
+
+        idle = idle_figure(servers, 10)
+        engine = next((s for s in servers if s.name == "docserve"), None)
+        scale = None
+        if engine:
+            log(f"scale: {HELD_CONNECTIONS} idle connections to docserve")
+            scale = scale_figure(engine, args.quick, work)
+    finally:
+        for s in servers:
+            s.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+    load_after = os.getloadavg()
+    table = summary(results, servers)
+    stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
+    header = (f"commit {commit or 'unknown'}; "
+              f"{runs} run{'s' if runs > 1 else ''}, {'quick' if args.quick else 'full'} mode; "
+              f"load average before {load_before[0]:.2f}, after {load_after[0]:.2f}; "
+              f"{os.cpu_count()} CPUs, servers on CPU {SERVER_CPU}, load tools on CPU {LOAD_CPU}")
+    print(f"## Comparison ({stamp})\n\n{header}\n")
+    print(markdown(table, servers, runs))
+    if scale:
+        w, wo = statistics.median(scale["with"]), statistics.median(scale["without"])
+        print(f"\nScale (docserve): {scale.get('held', 0):,} idle connections held "
+              f"({scale['server_fds_held']:,} server descriptors, RSS {scale['rss_held_kib']:,} KiB): "
+              f"{w:,.0f} req/s against {wo:,.0f} req/s without, a cost of {(1 - w / wo) * 100:.1f}%")
+    read_errors = {s.name: max(run[s.name]["wrk_c50"]["read_errors"] for run in results)
+                   for s in servers}
+    print("\nwrk read errors (a further request written on a connection that the server closes "
+          "after an answer without a \"Connection: close\" line; not failed requests): " +
+          ", ".join(f"{k} {v:,}" for k, v in read_errors.items()))
+    print("\nIdle: voluntary context switches over 10 s without traffic: " +
+          ", ".join(f"{k} {v}" for k, v in idle.items()))
+    if all(s in [x.name for x in servers] for s in ("docserve", "taliven", "nginx", "lighttpd")):
+        print("\nGoals:\n" + goals(table, scale, idle))
+    raw = {"stamp": stamp, "commit": commit, "quick": args.quick, "load_before": load_before, "load_after": load_after,
+           "seconds": time.monotonic() - started, "results": results, "scale": scale, "idle": idle,
+           "servers": {s.name: s.label for s in servers}}
+    json_path = results_dir / f"compare-{stamp}.json"
+    json_path.write_text(json.dumps(raw, indent=1) + "\n")
+    svg_path = results_dir / f"compare-{stamp}.svg"
+    svg_plot(table, servers, svg_path)
+    print(f"\nRaw figures: {json_path.relative_to(root)}; plot: {svg_path.relative_to(root)}; "
+          f"{time.monotonic() - started:.0f} s")
+
+
+if __name__ == "__main__":
+    main()
