@@ -92,6 +92,18 @@ def voluntary_switches(pid):
     return counts
 
 
+def cpu_seconds(pid):
+    """CPU time (user and system) of the process tree so far, ended children included."""
+    total = 0
+    for p in process_tree(pid):
+        try:
+            fields = pathlib.Path(f"/proc/{p}/stat").read_text().rsplit(")", 1)[1].split()
+            total += sum(int(x) for x in fields[11:15])  # utime stime cutime cstime
+        except (OSError, IndexError, ValueError):
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+
 def descriptor_count(pid):
     try:
         return len(os.listdir(f"/proc/{pid}/fd"))
@@ -248,10 +260,12 @@ def number(pattern, text, default=None):
     return float(m.group(1)) if m else default
 
 
-def ab(port, path, requests, concurrency, limit, work):
-    """ab, HTTP/1.0, a new connection per request; rate, failures and the 99th percentile."""
+def ab(port, path, requests, concurrency, limit, work, pid=None):
+    """ab, HTTP/1.0, a new connection per request; rate, failures, the 99th percentile and,
+    given the server's pid, the server's CPU time per request."""
     csv = work / "ab.csv"
     csv.unlink(missing_ok=True)
+    cpu_before = cpu_seconds(pid) if pid else None
     out = load(["ab", "-q", "-r", "-s", "10", "-t", str(limit), "-n", str(requests), "-c",
                 str(concurrency), "-e", str(csv), f"http://127.0.0.1:{port}/{path}"], limit + 30)
     p99 = None
@@ -261,9 +275,13 @@ def ab(port, path, requests, concurrency, limit, work):
                 p99 = float(line.split(",")[1])
     complete = number(r"Complete requests:\s+(\d+)", out, 0)
     failed = number(r"Failed requests:\s+(\d+)", out, 0) + number(r"Non-2xx responses:\s+(\d+)", out, 0)
+    cpu_us = None
+    if pid and complete:
+        cpu_us = (cpu_seconds(pid) - cpu_before) * 1e6 / complete
     if complete < requests:
         failed += requests - complete
     return {"rps": number(r"Requests per second:\s+([\d.]+)", out), "p99_ms": p99,
+            "cpu_us_per_request": cpu_us,
             "kbytes_s": number(r"Transfer rate:\s+([\d.]+)", out), "complete": complete,
             "failed": failed}
 
@@ -299,7 +317,7 @@ def measure_server(server, quick, work):
     limit = 10 if quick else 15  # seconds: a slow server gives fewer requests, not a longer run
     r = {}
     r["ab_c1"] = ab(server.port, SMALL, n_c1, 1, limit, work)
-    r["ab_c50"] = ab(server.port, SMALL, n_c50, 50, limit, work)
+    r["ab_c50"] = ab(server.port, SMALL, n_c50, 50, limit, work, server.pid)
     r["wrk_c50"] = wrk(server.port, 3 if quick else 10)
     r["picture_c10"] = ab(server.port, PICTURE, 1000 if quick else 3000, 10, limit, work)
     r["large"] = curl_large(server.port)
@@ -385,6 +403,8 @@ METRICS = [
     ("ab_c1", "1 KiB page, ab c=1", "req/s", ("ab_c1", "rps"), True),
     ("ab_c50", "1 KiB page, ab c=50", "req/s", ("ab_c50", "rps"), True),
     ("p99_c50", "1 KiB page, ab c=50, 99th percentile", "ms", ("ab_c50", "p99_ms"), False),
+    ("cpu_c50", "1 KiB page, ab c=50, server CPU per request", "µs",
+     ("ab_c50", "cpu_us_per_request"), False),
     ("wrk_c50", "1 KiB page, wrk c=50, Connection: close", "req/s", ("wrk_c50", "rps"), True),
     ("picture_c10", "100 KiB picture, ab c=10", "req/s", ("picture_c10", "rps"), True),
     ("large", "100 MiB file, curl", "MB/s", ("large", "mb_s"), True),
@@ -465,6 +485,11 @@ def goals(table, scale, idle):
     p_d, p_n = m("p99_c50", "docserve"), m("p99_c50", "nginx")
     goal("engine c=50 99th percentile ≤ nginx's", p_d is not None and p_n is not None and p_d <= p_n,
          f"{fmt(p_d)} ms against {fmt(p_n)} ms")
+    c_d, c_l = m("cpu_c50", "docserve"), m("cpu_c50", "lighttpd")
+    if c_d and c_l:
+        out.append(f"  (server CPU per request at c=50: engine {c_d:.1f} µs, lighttpd {c_l:.1f} µs: "
+                   f"the engine could serve {c_l / c_d:.2f}× lighttpd's rate where the server's "
+                   "CPU is the limit)")
     ratio = r("ab_c50", "taliven", "nginx")
     goal("whole program c=50 ≥ 1.0× nginx req/s", ratio is not None and ratio >= 1.0,
          f"{ratio:.2f}×" if ratio else "no figure")
@@ -590,6 +615,9 @@ def main():
               f"{os.cpu_count()} CPUs, servers on CPU {SERVER_CPU}, load tools on CPU {LOAD_CPU}")
     print(f"## Comparison ({stamp})\n\n{header}\n")
     print(markdown(table, servers, runs))
+    print("\nThe load tools share one CPU: near 35,000–40,000 requests per second ab itself is the "
+          "limit here, and the servers' rates then say little. The server's CPU time per request "
+          "does not depend on that.")
     if scale:
         w, wo = statistics.median(scale["with"]), statistics.median(scale["without"])
         print(f"\nScale (docserve): {scale.get('held', 0):,} idle connections held "
