@@ -39,7 +39,7 @@ for step in "${steps[@]}"; do
         echo "skipped: the program is not built"
         continue
       fi
-      stress churn "${program[@]}" --requests 100000 --clients 50
+      stress churn "${program[@]}" --requests 1000000 --clients 50 --rss-growth-kib 4096
       stress forms "${program[@]}" --posts 1000 --clients 50
       stress bad-input "${program[@]}"
       ;;

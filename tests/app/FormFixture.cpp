@@ -67,8 +67,8 @@ void FormFixture::Show() {
   form->show();
 }
 
-void FormFixture::ShowListening(const std::string& moreSettings) {
-  WriteSettings("[Data]\r\nPort=0\r\n" + moreSettings);
+void FormFixture::ShowListening() {
+  WriteSettings("[Data]\r\nPort=0\r\n");
   Show();
   ASSERT_EQ(DisplayLines(), std::vector<std::string>{kWaiting});
   port = form->HttpServer.BoundPort();

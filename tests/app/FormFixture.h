@@ -73,9 +73,9 @@ class FormFixture : public ::testing::Test {
   std::string ReadSettings() const { return ReadFile(InFolder("taliven.ini")); }
   // Shows the window, which runs its first-show start-up.
   void Show();
-  // Shows the window with port 0 stored (and any further settings lines), so that the server
-  // listens on a free port, and keeps that port.
-  void ShowListening(const std::string& moreSettings = "");
+  // Shows the window with port 0 stored, so that the server listens on a free port, and keeps
+  // that port.
+  void ShowListening();
   // The bytes that the server sends for a request on a fresh connection, once it has ended its
   // sending.
   std::string Fetch(const std::string& request);

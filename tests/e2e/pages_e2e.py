@@ -10,7 +10,6 @@ Leaves window.png, the browser's report and the program's output in the artifact
 Exits 77 (skipped) when a tool, the browser or the npm packages (npm ci) are missing.
 """
 
-import argparse
 import base64
 import datetime
 import json
@@ -102,21 +101,13 @@ def check_time_page(seen, start, end):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
-
-    missing = e2e.missing_tools(TOOLS)
-    if not os.path.isdir(os.path.join(HERE, "node_modules", "playwright-core")):
-        missing.append("playwright-core (npm ci in tests/e2e)")
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
+    playwright = os.path.isdir(os.path.join(HERE, "node_modules", "playwright-core"))
+    args = e2e.arguments_or_skip(
+        TOOLS, () if playwright else ["playwright-core (npm ci in tests/e2e)"])
+    if args is None:
         return e2e.SKIPPED
     locale.setlocale(locale.LC_TIME, LOCALE)
 
-    os.makedirs(args.artifacts, exist_ok=True)
     port = e2e.free_port()
     program, _ = e2e.stage_program(args.program, args.site, args.artifacts,
                                    b"[Data]\r\nPort=%d\r\n" % port)

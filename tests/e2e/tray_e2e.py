@@ -10,13 +10,12 @@ Leaves screenshots of each step (tray-*.png) and the program's output in the art
 Exits 77 (skipped) when a tool of the virtual display or the tray host is missing.
 """
 
-import argparse
 import os
 import subprocess
 import sys
 
-from xsession import (SKIPPED, WAIT_SECONDS, accepts_connections, free_port, is_viewable,
-                      missing_tools, program_environment, screenshot, start_xvfb, stage_program,
+from xsession import (SKIPPED, WAIT_SECONDS, accepts_connections, arguments_or_skip, free_port,
+                      is_viewable, program_environment, screenshot, start_xvfb, stage_program,
                       stop, wait_until, window_tree, window_types)
 
 TOOLS = ("Xvfb", "trayer", "xdotool", "xwininfo", "xprop", "import", "convert")
@@ -121,18 +120,10 @@ class Session:
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
-
-    missing = missing_tools(TOOLS)
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
+    args = arguments_or_skip(TOOLS)
+    if args is None:
         return SKIPPED
 
-    os.makedirs(args.artifacts, exist_ok=True)
     for old in os.listdir(args.artifacts):
         if old.startswith("tray-") and old.endswith(".png"):
             os.remove(os.path.join(args.artifacts, old))

@@ -7,13 +7,12 @@ Leaves the screenshot (window.png) and the program's output in the artifacts fol
 Exits 77 (skipped) when a tool of the virtual display is missing.
 """
 
-import argparse
 import os
 import signal
 import subprocess
 import sys
 
-from xsession import (SKIPPED, WAIT_SECONDS, accepts_connections, free_port, missing_tools,
+from xsession import (SKIPPED, WAIT_SECONDS, accepts_connections, arguments_or_skip, free_port,
                       photograph_window, program_environment, start_xvfb, stage_program, stop,
                       wait_until)
 
@@ -21,18 +20,10 @@ TOOLS = ("Xvfb", "curl", "import", "convert", "xwininfo")
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
-
-    missing = missing_tools(TOOLS)
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
+    args = arguments_or_skip(TOOLS)
+    if args is None:
         return SKIPPED
 
-    os.makedirs(args.artifacts, exist_ok=True)
     port = free_port()
     program, settings = stage_program(args.program, args.site, args.artifacts,
                                       b"[Data]\r\nPort=%d\r\n" % port)

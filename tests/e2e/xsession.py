@@ -1,6 +1,7 @@
 """What the end-to-end tests share: a virtual display of their own, the staged program, bounded
 waits, the display's window tree and screenshots."""
 
+import argparse
 import os
 import re
 import shutil
@@ -14,6 +15,22 @@ SKIPPED = 77  # the exit code by which CTest counts a test as skipped
 
 def missing_tools(tools):
     return [tool for tool in tools if shutil.which(tool) is None]
+
+
+def arguments_or_skip(tools, also_missing=()):
+    """The test's arguments (--program, --site, --artifacts, the artifacts folder made), or None
+    after saying which of the tools, and of what else the caller found missing, are missing."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    missing = missing_tools(tools) + list(also_missing)
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return None
+    os.makedirs(args.artifacts, exist_ok=True)
+    return args
 
 
 def free_port():

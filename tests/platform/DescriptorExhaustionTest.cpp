@@ -57,12 +57,12 @@ int RunServerWithFewDescriptors(int report_fd, int control_fd) {
       connected = true;
     };
     Peer warm_up(listener.BoundPort());
-    RunUntil(loop, [&] {
+    RunLoopUntil(loop, [&] {
       warm_up.ReadAvailable();
       return warm_up.Received() == "hi\r\n";
     });
     warm_up.Close();
-    if (!RunUntil(loop, [&] { return connected && listener.ClientCount() == 0; })) return 3;
+    if (!RunLoopUntil(loop, [&] { return connected && listener.ClientCount() == 0; })) return 3;
     listener.OnClientConnect = nullptr;
   }
   const int highest = HighestOpenDescriptor();

@@ -46,13 +46,13 @@ class LineSocketTest : public ::testing::Test {
 
   // Runs the loop until the peer has read want bytes (or the stream ended).
   bool PeerReads(std::size_t want) {
-    return RunUntil(loop, [&] {
+    return RunLoopUntil(loop, [&] {
       peer->ReadAvailable();
       return peer->Received().size() >= want || peer->Ended();
     });
   }
   bool PeerSeesEnd() {
-    return RunUntil(loop, [&] {
+    return RunLoopUntil(loop, [&] {
       peer->ReadAvailable();
       return peer->Ended();
     });
@@ -98,7 +98,7 @@ TEST_F(LineSocketTest, LineModeRaisesOneEventPerLineWithItsLineEnd) {
       peer->Send(piece);
       RunIdleRounds(loop, 3);
     }
-    ASSERT_TRUE(RunUntil(loop, [&] { return lines.size() >= c.lines.size(); }));
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return lines.size() >= c.lines.size(); }));
     RunIdleRounds(loop);
     EXPECT_EQ(lines, c.lines);
   }
@@ -117,7 +117,7 @@ TEST_F(LineSocketTest, PeerCloseDeliversAPartialLineBeforeTheSessionCloses) {
   };
   Attach(sock, "one\ntwo");
   peer->ShutdownWrite();
-  ASSERT_TRUE(RunUntil(loop, [&] { return events.size() >= 3; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return events.size() >= 3; }));
   RunIdleRounds(loop);
   EXPECT_EQ(events, (std::vector<std::string>{"line:one\n", "line:two",
                                               "closed:0:" + std::to_string(wsClosed)}));
@@ -155,7 +155,7 @@ TEST_F(LineSocketTest, LineLimitDropsTheBeginningOfAnOverlongLine) {
     };
     Attach(sock);
     std::string_view rest = c.input;
-    ASSERT_TRUE(RunUntil(loop, [&] {
+    ASSERT_TRUE(RunLoopUntil(loop, [&] {
       rest.remove_prefix(peer->TrySend(rest));
       return rest.empty() && lines.size() >= c.lines.size();
     }));
@@ -200,10 +200,10 @@ TEST_F(LineSocketTest, ModeSwitchRedeliversBufferedBytesFromANoticeAheadOfNewerD
       events.push_back("switched");
     };
     Attach(sock, "HEAD\nPOST\nBODY1");
-    ASSERT_TRUE(RunUntil(loop, [&] { return events.size() >= 3; }));
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return events.size() >= 3; }));
     if (!c.sent_after_switch.empty()) peer->Send(c.sent_after_switch);
     std::string body;
-    ASSERT_TRUE(RunUntil(loop, [&] {
+    ASSERT_TRUE(RunLoopUntil(loop, [&] {
       body.clear();
       for (const std::string& e : events) {
         if (e.starts_with("data:")) body += e.substr(5);
@@ -227,7 +227,7 @@ TEST_F(LineSocketTest, LineModeOffRaisesAgainWhileUnreadBytesArePending) {
     chunks.emplace_back(two, static_cast<std::size_t>(std::max(n, 0)));
   };
   Attach(sock, "abcdefg");
-  ASSERT_TRUE(RunUntil(loop, [&] { return chunks.size() >= 4; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return chunks.size() >= 4; }));
   RunIdleRounds(loop);
   EXPECT_EQ(chunks, (std::vector<std::string>{"ab", "cd", "ef", "g"}));
 }
@@ -239,11 +239,11 @@ TEST_F(LineSocketTest, AnOwnerThatTakesNothingIsNotAskedAgainUntilItReceives) {
   int events = 0;
   sock.OnDataAvailable = [&](TCustomLineSocket&, std::uint16_t) { ++events; };
   Attach(sock, "a\nb\n");
-  ASSERT_TRUE(RunUntil(loop, [&] { return events == 1; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return events == 1; }));
   RunIdleRounds(loop, 50);
   EXPECT_EQ(events, 1);
   EXPECT_EQ(sock.ReceiveStr(), "a\n");
-  ASSERT_TRUE(RunUntil(loop, [&] { return events == 2; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return events == 2; }));
   EXPECT_EQ(sock.ReceiveStr(), "b\n");
   RunIdleRounds(loop);
   EXPECT_EQ(events, 2);
@@ -270,7 +270,7 @@ TEST_F(LineSocketTest, DataSentComesFromALaterMessageNeverFromInsideSend) {
   EXPECT_EQ(send("hello"), 5);
   EXPECT_EQ(sent_events, 0);
   ASSERT_TRUE(PeerReads(5));
-  ASSERT_TRUE(RunUntil(loop, [&] { return sent_events == 1; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return sent_events == 1; }));
 
   // Queued without a send attempt; a send of zero bytes starts writing it.
   sock.PutStringInSendBuffer("queued");
@@ -280,7 +280,7 @@ TEST_F(LineSocketTest, DataSentComesFromALaterMessageNeverFromInsideSend) {
   EXPECT_EQ(peer->Received(), "hello");
   EXPECT_EQ(send(""), 0);
   ASSERT_TRUE(PeerReads(11));
-  ASSERT_TRUE(RunUntil(loop, [&] { return sent_events == 2; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return sent_events == 2; }));
   EXPECT_EQ(peer->Received(), "helloqueued");
   EXPECT_FALSE(raised_inside_send);
 
@@ -321,7 +321,7 @@ TEST_F(LineSocketTest, ShutDownWaitsForTheQueueAndThenEndsTheStream) {
   peer->Send("still\n");
   std::string got;
   sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) { got += s.ReceiveStr(); };
-  EXPECT_TRUE(RunUntil(loop, [&] { return got == "still\n"; }));
+  EXPECT_TRUE(RunLoopUntil(loop, [&] { return got == "still\n"; }));
 }
 
 TEST_F(LineSocketTest, ShutDownWritesBytesThatWereOnlyQueued) {
@@ -440,7 +440,7 @@ TEST_F(LineSocketTest, ClosingReadsArrivedBytesFirstSoThePeerGetsTheAnswerNotARe
   // Takes nothing, so the peer's later bytes stay unread in the kernel.
   sock.OnDataAvailable = [&](TCustomLineSocket&, std::uint16_t) { ++events; };
   Attach(sock, "request");
-  ASSERT_TRUE(RunUntil(loop, [&] { return events == 1; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return events == 1; }));
   peer->Send(std::string(20000, 'b'));
   const std::size_t total = FillSendQueue(sock);
   sock.Close();
@@ -463,9 +463,9 @@ TEST_F(LineSocketTest, ExceptionWhileProcessingNetworkBytesOnlyEndsThatProcessin
   };
   sock.OnSessionClosed = [&](TCustomLineSocket&, std::uint16_t) { closed = true; };
   Attach(sock, "boom\nok\n");
-  ASSERT_TRUE(RunUntil(loop, [&] { return lines.size() == 2; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return lines.size() == 2; }));
   peer->Send("again\n");
-  ASSERT_TRUE(RunUntil(loop, [&] { return lines.size() == 3; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return lines.size() == 3; }));
   EXPECT_EQ(lines, (std::vector<std::string>{"boom\n", "ok\n", "again\n"}));
   EXPECT_EQ(sock.State(), wsConnected);
   EXPECT_FALSE(closed);
@@ -477,7 +477,7 @@ TEST_F(LineSocketTest, ExceptionWhileProcessingNetworkBytesOnlyEndsThatProcessin
     throw std::runtime_error("handler failed early");
   };
   peer->Send("never taken\n");
-  ASSERT_TRUE(RunUntil(loop, [&] { return attempts == 1; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return attempts == 1; }));
   RunIdleRounds(loop, 50);
   EXPECT_EQ(attempts, 1);
   EXPECT_EQ(loop.PendingMessages(), 0u);
@@ -507,7 +507,7 @@ TEST_F(LineSocketTest, ExceptionWhileHandlingAnyOtherMessageAbortsTheConnection)
       throw std::runtime_error("data sent");
     };
     Attach(sock, "line\nrest");
-    ASSERT_TRUE(RunUntil(loop, [&] { return !closed.empty(); }));
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return !closed.empty(); }));
     RunIdleRounds(loop);
     EXPECT_EQ(closed, (std::vector<std::uint16_t>{ECONNABORTED}));
     EXPECT_TRUE(PeerSeesEnd());

@@ -55,7 +55,7 @@ class LingeringServer {
 };
 
 bool PeerSeesEnd(MessageLoop& loop, Peer& peer) {
-  return RunUntil(loop, [&] {
+  return RunLoopUntil(loop, [&] {
     peer.ReadAvailable();
     return peer.Ended();
   });
@@ -66,7 +66,7 @@ TEST(LingeringClose, ASlowReaderDoesNotHoldUpAnotherClient) {
   LingeringServer server(loop, 30);
   Peer slow(server.Port(), 4096);
   slow.Send("big\n");
-  ASSERT_TRUE(RunUntil(loop, [&] { return server.BigAnswerSize() > 0; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return server.BigAnswerSize() > 0; }));
   // The close has returned while the slow reader's data is still on its way.
   EXPECT_EQ(loop.Closer().Count(), 1u);
 
@@ -82,7 +82,7 @@ TEST(LingeringClose, ASlowReaderDoesNotHoldUpAnotherClient) {
   EXPECT_EQ(slow.EndError(), 0);
   EXPECT_EQ(slow.Received().size(), server.BigAnswerSize());
   EXPECT_TRUE(slow.Received() == Pattern(server.BigAnswerSize()));
-  ASSERT_TRUE(RunUntil(loop, [&] { return loop.Closer().Count() == 0; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return loop.Closer().Count() == 0; }));
   RunIdleRounds(loop, 3);
   EXPECT_EQ(loop.PendingTimers(), 0u);  // nothing lingers, so no timer runs
 }
@@ -92,9 +92,9 @@ TEST(LingeringClose, TheTimeOutClosesADescriptorWhoseReaderNeverReads) {
   LingeringServer server(loop, 1);
   Peer slow(server.Port(), 4096);
   slow.Send("big\n");
-  ASSERT_TRUE(RunUntil(loop, [&] { return server.BigAnswerSize() > 0; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return server.BigAnswerSize() > 0; }));
   EXPECT_EQ(loop.Closer().Count(), 1u);
-  EXPECT_TRUE(RunUntil(loop, [&] { return loop.Closer().Count() == 0; }));
+  EXPECT_TRUE(RunLoopUntil(loop, [&] { return loop.Closer().Count() == 0; }));
   RunIdleRounds(loop, 3);
   EXPECT_EQ(loop.PendingTimers(), 0u);
 }
@@ -104,7 +104,7 @@ TEST(LingeringClose, DestroyingTheLoopClosesWhatStillLingers) {
   auto server = std::make_unique<LingeringServer>(*loop, 30);
   Peer slow(server->Port(), 4096);
   slow.Send("big\n");
-  ASSERT_TRUE(RunUntil(*loop, [&] { return server->BigAnswerSize() > 0; }));
+  ASSERT_TRUE(RunLoopUntil(*loop, [&] { return server->BigAnswerSize() > 0; }));
   ASSERT_EQ(loop->Closer().Count(), 1u);
   server.reset();
   loop.reset();

@@ -49,12 +49,12 @@ class ListenSocketTest : public ::testing::Test {
   Peer& Connect() {
     const int before = connected;
     peers.push_back(std::make_unique<Peer>(listener->BoundPort()));
-    EXPECT_TRUE(RunUntil(loop, [&] { return connected > before; }));
+    EXPECT_TRUE(RunLoopUntil(loop, [&] { return connected > before; }));
     return *peers.back();
   }
 
   bool PeerSeesEnd(Peer& peer) {
-    return RunUntil(loop, [&] {
+    return RunLoopUntil(loop, [&] {
       peer.ReadAvailable();
       return peer.Ended();
     });
@@ -153,7 +153,7 @@ TEST_F(ListenSocketTest, AcceptRaisesItsEventsInOrderAndSendsTheBanner) {
   EXPECT_EQ(events, (std::vector<std::string>{create, "connect 1: count 1" + connect, create,
                                               "connect 2: count 2" + connect, create,
                                               "connect 3: count 3" + connect}));
-  EXPECT_TRUE(RunUntil(loop, [&] {
+  EXPECT_TRUE(RunLoopUntil(loop, [&] {
     first.ReadAvailable();
     second.ReadAvailable();
     return first.Received() == "Welcome\r\n" && second.Received() == "Changed\r\n";
@@ -176,7 +176,7 @@ TEST_F(ListenSocketTest, AClientsEndRaisesDisconnectFromALaterMessageAndThenFree
   };
   Peer& peer = Connect();
   peer.Close();
-  ASSERT_TRUE(RunUntil(loop, [&] { return listener->ClientCount() == 0; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return listener->ClientCount() == 0; }));
   EXPECT_EQ(events, (std::vector<std::string>{"session closed, count 1", "disconnect 1, count 1"}));
   EXPECT_EQ(log, (std::vector<std::string>{"freed 1"}));
 
@@ -188,7 +188,7 @@ TEST_F(ListenSocketTest, AClientsEndRaisesDisconnectFromALaterMessageAndThenFree
     listener->Client(i).Abort();
   }
   EXPECT_EQ(events.size(), 3u);  // the session-closed events only, so far
-  ASSERT_TRUE(RunUntil(loop, [&] { return listener->ClientCount() == 0; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return listener->ClientCount() == 0; }));
   RunIdleRounds(loop);
   EXPECT_EQ(std::vector<std::string>(events.begin() + 3, events.end()),
             (std::vector<std::string>{"disconnect 4, count 3", "disconnect 3, count 2",
@@ -222,7 +222,7 @@ TEST_F(ListenSocketTest, ClosingTheListenerLeavesItsClientsAlone) {
   EXPECT_EQ(events.size(), 2u);
 
   peer.Send("still here\n");
-  EXPECT_TRUE(RunUntil(loop, [&] { return received == "still here\n"; }));
+  EXPECT_TRUE(RunLoopUntil(loop, [&] { return received == "still here\n"; }));
   EXPECT_EQ(listener->ClientCount(), 1);
 
   // The port can be taken again at once.
@@ -277,7 +277,7 @@ TEST_F(ListenSocketTest, ExceptionInAConnectHandlerAbortsThatClientOnly) {
   Peer& failed = Connect();
   Connect();
   EXPECT_TRUE(PeerSeesEnd(failed));
-  ASSERT_TRUE(RunUntil(loop, [&] { return listener->ClientCount() == 1; }));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return listener->ClientCount() == 1; }));
   EXPECT_EQ(disconnects, 1);
   EXPECT_EQ(NumberOf(listener->Client(0)), 2);
   EXPECT_EQ(listener->Client(0).State(), wsConnected);

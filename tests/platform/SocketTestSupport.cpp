@@ -12,20 +12,6 @@
 
 namespace platform::testing {
 
-bool RunUntil(MessageLoop& loop, const std::function<bool()>& done,
-              std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    // Wakes for the loop's work; the short cap lets the peer's side (not in the loop) be
-    // looked at again.
-    pollfd ready{loop.Fd(), POLLIN, 0};
-    poll(&ready, 1, 5);
-    loop.ProcessMessages();
-  }
-  return true;
-}
-
 void RunIdleRounds(MessageLoop& loop, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     pollfd ready{loop.Fd(), POLLIN, 0};

@@ -3,20 +3,19 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/MessageLoop.h"
 #include "platform/UniqueFd.h"
+#include "tests/support/RawClient.h"
 
 namespace platform::testing {
 
 using namespace std::chrono_literals;
 
-// Runs the loop until done() holds; false when limit passed first.
-bool RunUntil(MessageLoop& loop, const std::function<bool()>& done,
-              std::chrono::milliseconds limit = 10s);
+// Runs the loop until done() holds; false when the time limit passed first.
+using testing_support::RunLoopUntil;
 
 // Handles what is ready a few times over, for checks that something does NOT happen.
 void RunIdleRounds(MessageLoop& loop, int rounds = 20);

@@ -186,13 +186,17 @@ def fetch(port, request=b"GET /index.htm HTTP/1.0\r\n\r\n", seconds=10):
     """One request on its own connection; returns the status and body, once the server closed."""
     with socket.create_connection((HOST, port), timeout=seconds) as s:
         s.sendall(request)
-        data = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            data += chunk
-    return parse_answer(data, head=request.startswith(b"HEAD"))
+        return parse_answer(read_to_end(s), head=request.startswith(b"HEAD"))
+
+
+def read_to_end(s):
+    """What a blocking socket receives until the server closes."""
+    data = b""
+    while True:
+        chunk = s.recv(65536)
+        if not chunk:
+            return data
+        data += chunk
 
 
 def check_serves(port, count=5):
@@ -426,13 +430,7 @@ def idle(args, folder):
         if args.seconds >= len(slow_request):
             for s in slow:
                 s.settimeout(10)
-                data = b""
-                while True:
-                    chunk = s.recv(65536)
-                    if not chunk:
-                        break
-                    data += chunk
-                status, body = parse_answer(data)
+                status, body = parse_answer(read_to_end(s))
                 check(status == 200 and body == DOCUMENTS["index.htm"], "slow client not served")
         held_by_server = server.descriptors() - descriptors
         print("idle: %d idle connections (the server holds %d more descriptors), %d slow clients "
@@ -650,12 +648,7 @@ def bad_input(args, folder):
             check_serves(server.port, 1)
             print("bad input: %s: %s" % (name, outcome))
         bystander.sendall(b"GET /index.htm HTTP/1.0\r\n\r\n")
-        data = b""
-        while True:
-            chunk = bystander.recv(65536)
-            if not chunk:
-                break
-            data += chunk
+        data = read_to_end(bystander)
         bystander.close()
         check(parse_answer(data)[0] == 200, "the bystander was not served")
         server.wait_for_descriptors(descriptors)
