@@ -172,6 +172,18 @@ class HttpConnectionTest : public ::testing::Test {
     return answer;
   }
 
+  // Sends a request whose event leaves the answer open, and checks that the connection then
+  // waits in its body state with nothing sent.
+  void ExpectLeftWaiting(RawClient& client, std::string_view request) {
+    client.Send(request);
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
+    RunLoopUntilIdle(loop);
+    client.Poll();
+    EXPECT_EQ(client.Received(), "");
+    ASSERT_EQ(listener.ClientCount(), 1);
+    EXPECT_EQ(Current->RequestState, rsRequestBody);
+  }
+
   platform::MessageLoop loop;
   TempFolder root;
   std::string DocDir;
@@ -514,13 +526,8 @@ TEST_F(HttpConnectionTest, ClosesWithoutAnswerWhenGetOrHeadAcceptsData) {
 TEST_F(HttpConnectionTest, LeavesTheAnswerToTheApplicationThatSendsItLater) {
   OnDocument = [](TestConnection&, THttpGetFlag& flags) { flags = hgWillSendMySelf; };
   RawClient client(listener.BoundPort());
-  client.Send("GET /a.txt HTTP/1.1\r\n\r\n");
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
-  RunLoopUntilIdle(loop);
-  client.Poll();
-  EXPECT_EQ(client.Received(), "");
-  ASSERT_EQ(listener.ClientCount(), 1);
-  EXPECT_EQ(Current->RequestState, rsRequestBody);
+  ExpectLeftWaiting(client, "GET /a.txt HTTP/1.1\r\n\r\n");
+  if (HasFatalFailure()) return;
 
   auto stream = std::make_unique<platform::TMemoryStream>();
   stream->Append("HTTP/1.1 200 OK\r\n\r\nlater");
@@ -540,13 +547,7 @@ TEST_F(HttpConnectionTest, RefusesAPostByDefaultAndDiscardsItsBody) {
 TEST_F(HttpConnectionTest, LeavesAPostWithAnotherFlagWaiting) {
   OnDocument = [](TestConnection&, THttpGetFlag& flags) { flags = hgSendDoc; };
   RawClient client(listener.BoundPort());
-  client.Send("POST /a.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
-  RunLoopUntilIdle(loop);
-  client.Poll();
-  EXPECT_EQ(client.Received(), "");
-  ASSERT_EQ(listener.ClientCount(), 1);
-  EXPECT_EQ(Current->RequestState, rsRequestBody);
+  ExpectLeftWaiting(client, "POST /a.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
 }
 
 // An application that takes posted data the way the form recorder does.
