@@ -93,7 +93,20 @@ class Server:
         self.pid = self.process.pid
 
     def descriptors(self):
-        return len(os.listdir("/proc/%d/fd" % self.pid))
+        """The descriptors a connection or a file could leak. Wake-up eventfds are left out: the
+        toolkit's pooled worker threads make and drop theirs on a schedule of their own."""
+        return sum(1 for name in self.descriptor_names() if not name.endswith("[eventfd]"))
+
+    def descriptor_names(self):
+        """What the server's descriptors refer to, as "number=target"."""
+        folder = "/proc/%d/fd" % self.pid
+        names = []
+        for fd in sorted(os.listdir(folder), key=int):
+            try:
+                names.append("%s=%s" % (fd, os.readlink(os.path.join(folder, fd))))
+            except OSError:
+                pass  # closed meanwhile
+        return names
 
     def rss_kib(self):
         with open("/proc/%d/status" % self.pid) as f:
@@ -115,7 +128,8 @@ class Server:
             self.check_alive()
             time.sleep(0.05)
         now = self.descriptors()
-        check(now <= count, "the server holds %d descriptors, %d at the start" % (now, count))
+        check(now <= count, "the server holds %d descriptors, %d at the start: %s"
+              % (now, count, ", ".join(self.descriptor_names())))
 
     def stop(self):
         """SIGTERM, then a bounded wait: docserve must end with status 0, the program by the
