@@ -4,10 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
-# The browser driver of the end-to-end tests, at the versions of its lock file.
-if [ ! -d tests/e2e/node_modules ]; then
-  (cd tests/e2e && npm ci --no-audit --no-fund)
-fi
+ensure_browser_driver
 
 for preset in release asan; do
   echo "=== $preset ==="
