@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "engine/ByteRange.h"
 #include "engine/ContentType.h"
 #include "engine/DocumentName.h"
 #include "engine/HtmlEscape.h"
@@ -327,23 +328,43 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
                                          bool WithBody) {
   DocumentDate = FileTimeToDateTime(Status.LastWrite);
   DocumentContentType = ContentTypeFromName(Document);
-  ReplyStream = std::move(File);
   const std::int64_t size = Status.Size;
-  if (!WithBody) ReplyStream->Seek(0, platform::soEnd);
+  const std::string modified = DocumentDate != 0 ? HttpDateText(DocumentDate) + " GMT" : "";
+  const TByteRange range =
+      DecideByteRange(LastHeaderValue(HeaderLines, "Range:"),
+                      LastHeaderValue(HeaderLines, "If-Range:"), size, modified);
+  if (range.Answer == TRangeAnswer::raUnsatisfiable) {
+    ReplyRangeNotSatisfiable(size);  // the file closes unread
+    return;
+  }
+  const bool part = range.Answer == TRangeAnswer::raPart;
+  ReplyStream = std::move(File);
+  if (part) {
+    ReplyStream->Seek(range.First, platform::soBeginning);
+    ReplyRemaining = WithBody ? range.Length() : 0;
+  } else if (!WithBody) {
+    ReplyStream->Seek(0, platform::soEnd);
+  }
   InstallAnswerDataSent();
 
   std::string head;
-  head.reserve(Version.size() + DocumentContentType.size() + 120);
+  head.reserve(Version.size() + DocumentContentType.size() + 160);
   head += Version;
-  head += " 200 OK\r\nContent-Type: ";
+  head += part ? " 206 Partial Content\r\nContent-Type: " : " 200 OK\r\nContent-Type: ";
   head += DocumentContentType;
   head += "\r\nContent-Length: ";
-  head += std::to_string(size);
+  head += std::to_string(part ? range.Length() : size);
   head += kCrLf;
-  if (DocumentDate != 0) {
+  if (part) {
+    head += "Content-Range: bytes ";
+    head +=
+        std::to_string(range.First) + "-" + std::to_string(range.Last) + "/" + std::to_string(size);
+    head += kCrLf;
+  }
+  if (!modified.empty()) {
     head += "Last-Modified: ";
-    head += HttpDateText(DocumentDate);
-    head += " GMT\r\n";
+    head += modified;
+    head += kCrLf;
   }
   head += kCrLf;
   PutStringInSendBuffer(head);
@@ -353,6 +374,14 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
   } else {
     Send(nullptr, 0);  // writes the header; the data-sent event then ends the answer
   }
+}
+
+// The answer to a range that starts after the document's end; it closes as the not-found
+// answer does.
+void THttpConnection::ReplyRangeNotSatisfiable(std::int64_t Size) {
+  SendStr(Version + " 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(Size) +
+          "\r\nContent-Length: 0\r\n\r\n");
+  CloseDelayed();
 }
 
 void THttpConnection::ReplyWithStream() {
@@ -375,14 +404,18 @@ void THttpConnection::InstallAnswerDataSent() {
 // One piece per call, the next only once the previous one has been handed to the network.
 void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t) {
   if (!ReplyStream) return;
-  const std::int64_t count = ReplyStream->Read(PieceBuffer.get(), BufSize());
+  std::int64_t wanted = BufSize();
+  if (ReplyRemaining >= 0) wanted = std::min(wanted, ReplyRemaining);
+  const std::int64_t count = wanted > 0 ? ReplyStream->Read(PieceBuffer.get(), wanted) : 0;
   if (count > 0) {
+    if (ReplyRemaining > 0) ReplyRemaining -= count;
     // A client that has gone gets nothing; the stream goes with the connection.
     if (State() == platform::wsConnected) Send(PieceBuffer.get(), static_cast<int>(count));
     return;
   }
-  // The end, or a read error, which ends the answer short.
+  // The end, the announced length reached, or a read error, which ends the answer short.
   ReplyStream.reset();
+  ReplyRemaining = -1;
   // Only the header of an empty file can still wait in the queue; it must leave first.
   if (BufferedByteCount() > 0) Send(nullptr, 0);
   ShutDown(1);

@@ -54,8 +54,10 @@ class THttpConnection : public platform::TClientSocket {
   std::string DefaultDoc;
   std::string Document;  // file name of the requested document, built at dispatch
   std::unique_ptr<platform::TStream> ReplyStream;  // what the stream sender sends, owned
-  std::unique_ptr<char[]> PieceBuffer;             // one piece of a streamed answer
-  TDateTime DocumentDate = 0;                      // UTC last-write time; 0: none
+  // Bytes of ReplyStream still to send; negative: up to the stream's end.
+  std::int64_t ReplyRemaining = -1;
+  std::unique_ptr<char[]> PieceBuffer;  // one piece of a streamed answer
+  TDateTime DocumentDate = 0;           // UTC last-write time; 0: none
   std::string DocumentContentType;
   std::int32_t ContentLength = 0;
   std::string HdrContentType;
@@ -110,6 +112,7 @@ class THttpConnection : public platform::TClientSocket {
   void SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,
                           const platform::TFileStream::TFileStatus& Status, bool WithBody);
   void ReplyNotFoundAndClose();
+  void ReplyRangeNotSatisfiable(std::int64_t Size);
   void InstallAnswerDataSent();
 };
 
