@@ -159,6 +159,22 @@ TEST_F(RequestHandlersTest, OnlyAGetOfTheWholePathIsTheTimePage) {
   EXPECT_TRUE(head.ends_with("\r\n\r\n")) << head;
 }
 
+TEST_F(RequestHandlersTest, RangeRequestsAreShownAsAnyOtherAndTheTimePageIgnoresThem) {
+  form->DisplayHeaderCheckBox->setChecked(true);
+  folder.WriteFile("clip.webm", "0123456789");
+  const std::string part = Fetch("GET /clip.webm HTTP/1.1\r\nRange: bytes=2-4\r\n\r\n");
+  EXPECT_TRUE(StartsWith(part,
+                         "HTTP/1.1 206 Partial Content\r\nContent-Type: video/webm\r\n"
+                         "Content-Length: 3\r\nContent-Range: bytes 2-4/10\r\n"))
+      << part;
+  EXPECT_TRUE(part.ends_with("\r\n\r\n234")) << part;
+  const std::string time = Fetch("GET /time.htm HTTP/1.1\r\nRange: bytes=0-1\r\n\r\n");
+  EXPECT_TRUE(StartsWith(time, "HTTP/1.1 200 OK\r\n")) << time;
+  EXPECT_TRUE(time.ends_with("</P>\r\n</BODY></HTML>\r\n")) << time;
+  EXPECT_EQ(Activity(), (Lines{"[T 127.0.0.1] 1: GET /clip.webm", "HDR1) Range: bytes=2-4",
+                               "[T 127.0.0.1] 2: GET /time.htm", "HDR1) Range: bytes=0-1"}));
+}
+
 TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) {
   form->DisplayHeaderCheckBox->setChecked(true);
   Fetch("GET /a.htm HTTP/1.1\r\nUser-Agent: t\r\n\r\n");
