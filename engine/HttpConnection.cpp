@@ -7,6 +7,7 @@
 #include "engine/ContentType.h"
 #include "engine/DocumentName.h"
 #include "engine/HtmlEscape.h"
+#include "engine/StatusHead.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
@@ -14,8 +15,6 @@
 namespace engine {
 
 namespace {
-
-constexpr std::string_view kCrLf = "\r\n";
 
 using platform::EqualsIgnoringAsciiCase;
 
@@ -291,14 +290,9 @@ void THttpConnection::ReplyNotFound() {
   AppendHtmlEscaped(body, Path);
   body += kNotFoundBodyEnd;
 
-  std::string head;
-  head.reserve(Version.size() + 80);
-  head += Version;
-  head += " 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: ";
-  head += std::to_string(body.size());
-  head += "\r\n\r\n";
-
-  PutStringInSendBuffer(head);
+  const std::string length = std::to_string(body.size());
+  PutStringInSendBuffer(StatusHead(Version, "404 Not Found",
+                                   {{"Content-Type", "text/html"}, {"Content-Length", length}}));
   SendStr(body);
 }
 
@@ -332,21 +326,13 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
   if (!WithBody) ReplyStream->Seek(0, platform::soEnd);
   InstallAnswerDataSent();
 
-  std::string head;
-  head.reserve(Version.size() + DocumentContentType.size() + 120);
-  head += Version;
-  head += " 200 OK\r\nContent-Type: ";
-  head += DocumentContentType;
-  head += "\r\nContent-Length: ";
-  head += std::to_string(size);
-  head += kCrLf;
-  if (DocumentDate != 0) {
-    head += "Last-Modified: ";
-    head += HttpDateText(DocumentDate);
-    head += " GMT\r\n";
-  }
-  head += kCrLf;
-  PutStringInSendBuffer(head);
+  const std::string length = std::to_string(size);
+  const std::string modified = DocumentDate != 0 ? HttpDateText(DocumentDate) + " GMT" : "";
+  const std::array<THeaderField, 3> fields{{{"Content-Type", DocumentContentType},
+                                            {"Content-Length", length},
+                                            {"Last-Modified", modified}}};
+  PutStringInSendBuffer(
+      StatusHead(Version, "200 OK", std::span(fields).first(DocumentDate != 0 ? 3 : 2)));
 
   if (WithBody) {
     ReplyWithStream();
