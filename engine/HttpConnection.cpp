@@ -323,7 +323,7 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
   DocumentContentType = ContentTypeFromName(Document);
   ReplyStream = std::move(File);
   const std::int64_t size = Status.Size;
-  if (!WithBody) ReplyStream->Seek(0, platform::soEnd);
+  ReplyRemaining = WithBody ? size : 0;
   InstallAnswerDataSent();
 
   const std::string length = std::to_string(size);
@@ -361,14 +361,18 @@ void THttpConnection::InstallAnswerDataSent() {
 // One piece per call, the next only once the previous one has been handed to the network.
 void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t) {
   if (!ReplyStream) return;
-  const std::int64_t count = ReplyStream->Read(PieceBuffer.get(), BufSize());
+  std::int64_t wanted = BufSize();
+  if (ReplyRemaining >= 0) wanted = std::min(wanted, ReplyRemaining);
+  const std::int64_t count = wanted > 0 ? ReplyStream->Read(PieceBuffer.get(), wanted) : 0;
   if (count > 0) {
+    if (ReplyRemaining > 0) ReplyRemaining -= count;
     // A client that has gone gets nothing; the stream goes with the connection.
     if (State() == platform::wsConnected) Send(PieceBuffer.get(), static_cast<int>(count));
     return;
   }
-  // The end, or a read error, which ends the answer short.
+  // The end, the announced length reached, or a read error, which ends the answer short.
   ReplyStream.reset();
+  ReplyRemaining = -1;
   // Only the header of an empty file can still wait in the queue; it must leave first.
   if (BufferedByteCount() > 0) Send(nullptr, 0);
   ShutDown(1);

@@ -54,8 +54,11 @@ class THttpConnection : public platform::TClientSocket {
   std::string DefaultDoc;
   std::string Document;  // file name of the requested document, built at dispatch
   std::unique_ptr<platform::TStream> ReplyStream;  // what the stream sender sends, owned
-  std::unique_ptr<char[]> PieceBuffer;             // one piece of a streamed answer
-  TDateTime DocumentDate = 0;                      // UTC last-write time; 0: none
+  // Bytes of ReplyStream still to send; negative: up to the stream's end. An answer that
+  // announced its length sets it, so that a file growing meanwhile adds nothing.
+  std::int64_t ReplyRemaining = -1;
+  std::unique_ptr<char[]> PieceBuffer;  // one piece of a streamed answer
+  TDateTime DocumentDate = 0;           // UTC last-write time; 0: none
   std::string DocumentContentType;
   std::int32_t ContentLength = 0;
   std::string HdrContentType;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -427,6 +428,38 @@ TEST_F(HttpConnectionTest, SendsOnePieceAtATimeAndOneReadFindsTheEnd) {
     EXPECT_EQ(queued_at_read, std::vector<std::size_t>(reads, 0));
     ASSERT_TRUE(Last);
     EXPECT_FALSE(Last->HadReplyStream);  // freed at its end
+  }
+}
+
+// The file changes once the answer has begun: a grown file still ends at the announced length,
+// a shrunk one ends short.
+TEST_F(HttpConnectionTest, SendsNoMoreThanTheAnnouncedLengthOfAChangingFile) {
+  const std::size_t size = 4 << 20;
+  const std::string bytes = Bytes(size);
+  const std::string head = DocumentHead("HTTP/1.0", "application/binary", size);
+  for (const bool grows : {true, false}) {
+    SCOPED_TRACE(grows ? "grows" : "shrinks");
+    const std::string file = WriteDocument("changing.bin", bytes);
+    RawClient client(listener.BoundPort());
+    client.Send("GET /changing.bin HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(RunLoopUntil(loop, [&] {
+      client.Poll();
+      return client.Received().size() > head.size();
+    }));
+    if (grows) {
+      std::ofstream(file, std::ios::app | std::ios::binary) << Bytes(65536);
+    } else {
+      ASSERT_EQ(truncate(file.c_str(), 100000), 0);
+    }
+    const std::string answer = ReadToEnd(loop, client);
+    ASSERT_TRUE(answer.starts_with(head));
+    const std::string body = answer.substr(head.size());
+    if (grows) {
+      EXPECT_EQ(body.size(), size);
+    } else {
+      EXPECT_LT(body.size(), size);
+    }
+    EXPECT_TRUE(bytes.starts_with(body)) << "the body is not the file's beginning";
   }
 }
 
