@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "engine/ByteRange.h"
 #include "engine/ContentType.h"
 #include "engine/DocumentName.h"
 #include "engine/HtmlEscape.h"
+#include "engine/StatusHead.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
@@ -15,8 +17,6 @@
 namespace engine {
 
 namespace {
-
-constexpr std::string_view kCrLf = "\r\n";
 
 using platform::EqualsIgnoringAsciiCase;
 
@@ -68,6 +68,26 @@ constexpr std::string_view kNotFoundBodyStart =
     "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>"
     "The requested URL ";
 constexpr std::string_view kNotFoundBodyEnd = " was not found on this server.<P></BODY></HTML>\r\n";
+
+// The head of a document answer: the whole document (200), or the part that range names (206).
+// modified is the Last-Modified value, empty for a document without a date.
+std::string DocumentHead(std::string_view version, std::string_view type, const TByteRange& range,
+                         std::int64_t size, std::string_view modified) {
+  const bool part = range.Answer == TRangeAnswer::raPart;
+  const std::string length = std::to_string(part ? range.Length() : size);
+  const std::string content_range = part ? "bytes " + std::to_string(range.First) + "-" +
+                                               std::to_string(range.Last) + "/" +
+                                               std::to_string(size)
+                                         : std::string();
+  std::array<THeaderField, 4> fields;
+  std::size_t count = 0;
+  fields[count++] = {"Content-Type", type};
+  fields[count++] = {"Content-Length", length};
+  if (part) fields[count++] = {"Content-Range", content_range};
+  if (!modified.empty()) fields[count++] = {"Last-Modified", modified};
+  return StatusHead(version, part ? "206 Partial Content" : "200 OK",
+                    std::span(fields).first(count));
+}
 
 }  // namespace
 
@@ -292,14 +312,9 @@ void THttpConnection::ReplyNotFound() {
   AppendHtmlEscaped(body, Path);
   body += kNotFoundBodyEnd;
 
-  std::string head;
-  head.reserve(Version.size() + 80);
-  head += Version;
-  head += " 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: ";
-  head += std::to_string(body.size());
-  head += "\r\n\r\n";
-
-  PutStringInSendBuffer(head);
+  const std::string length = std::to_string(body.size());
+  PutStringInSendBuffer(StatusHead(Version, "404 Not Found",
+                                   {{"Content-Type", "text/html"}, {"Content-Length", length}}));
   SendStr(body);
 }
 
@@ -337,37 +352,15 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
     ReplyRangeNotSatisfiable(size);  // the file closes unread
     return;
   }
-  const bool part = range.Answer == TRangeAnswer::raPart;
   ReplyStream = std::move(File);
-  if (part) {
+  std::int64_t length = size;
+  if (range.Answer == TRangeAnswer::raPart) {
     ReplyStream->Seek(range.First, platform::soBeginning);
-    ReplyRemaining = WithBody ? range.Length() : 0;
-  } else if (!WithBody) {
-    ReplyStream->Seek(0, platform::soEnd);
+    length = range.Length();
   }
+  ReplyRemaining = WithBody ? length : 0;
   InstallAnswerDataSent();
-
-  std::string head;
-  head.reserve(Version.size() + DocumentContentType.size() + 160);
-  head += Version;
-  head += part ? " 206 Partial Content\r\nContent-Type: " : " 200 OK\r\nContent-Type: ";
-  head += DocumentContentType;
-  head += "\r\nContent-Length: ";
-  head += std::to_string(part ? range.Length() : size);
-  head += kCrLf;
-  if (part) {
-    head += "Content-Range: bytes ";
-    head +=
-        std::to_string(range.First) + "-" + std::to_string(range.Last) + "/" + std::to_string(size);
-    head += kCrLf;
-  }
-  if (!modified.empty()) {
-    head += "Last-Modified: ";
-    head += modified;
-    head += kCrLf;
-  }
-  head += kCrLf;
-  PutStringInSendBuffer(head);
+  PutStringInSendBuffer(DocumentHead(Version, DocumentContentType, range, size, modified));
 
   if (WithBody) {
     ReplyWithStream();
@@ -379,8 +372,9 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
 // The answer to a range that starts after the document's end; it closes as the not-found
 // answer does.
 void THttpConnection::ReplyRangeNotSatisfiable(std::int64_t Size) {
-  SendStr(Version + " 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(Size) +
-          "\r\nContent-Length: 0\r\n\r\n");
+  const std::string range = "bytes */" + std::to_string(Size);
+  SendStr(StatusHead(Version, "416 Range Not Satisfiable",
+                     {{"Content-Range", range}, {"Content-Length", "0"}}));
   CloseDelayed();
 }
 

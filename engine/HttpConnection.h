@@ -54,7 +54,8 @@ class THttpConnection : public platform::TClientSocket {
   std::string DefaultDoc;
   std::string Document;  // file name of the requested document, built at dispatch
   std::unique_ptr<platform::TStream> ReplyStream;  // what the stream sender sends, owned
-  // Bytes of ReplyStream still to send; negative: up to the stream's end.
+  // Bytes of ReplyStream still to send; negative: up to the stream's end. An answer that
+  // announced its length sets it, so that a file growing meanwhile adds nothing.
   std::int64_t ReplyRemaining = -1;
   std::unique_ptr<char[]> PieceBuffer;  // one piece of a streamed answer
   TDateTime DocumentDate = 0;           // UTC last-write time; 0: none

@@ -24,11 +24,17 @@ using testing_support::RawClient;
 const std::string kRecorder = "/cgi-bin/cgifrm1.exe";
 const std::string kPageHead = "<HTML><HEAD><TITLE>Corvalis</TITLE></HEAD>\r\n";
 
-// A complete HTML answer with the given status line.
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// A complete HTML answer with the given status line; every version but HTTP/1.0 is told that
+// the connection closes.
 std::string HtmlAnswer(const std::string& statusLine, const std::string& body) {
+  const std::string close = StartsWith(statusLine, "HTTP/1.0 ") ? "" : "Connection: close\r\n";
   return statusLine +
-         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + body;
+         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         close + "\r\n" + body;
 }
 
 std::string TimePage(const std::string& version, const std::string& dateTime) {
@@ -55,10 +61,6 @@ platform::LocalDateTime LocalAt(std::time_t moment) {
   std::tm tm{};
   localtime_r(&moment, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.rfind(start, 0) == 0;
 }
 
 // Lines with their time stamps made comparable: "[14:30:05 " becomes "[T ", and a record's

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,10 +87,15 @@ class ObservedStream : public platform::TMemoryStream {
   std::function<void()> on_read_;
 };
 
+// The last header line of an answer to a request with this version.
+std::string ConnectionClose(std::string_view version) {
+  return version == "HTTP/1.0" ? "" : "Connection: close\r\n";
+}
+
 std::string DocumentHead(std::string_view version, std::string_view type, std::size_t length) {
   return std::string(version) + " 200 OK\r\nContent-Type: " + std::string(type) +
          "\r\nContent-Length: " + std::to_string(length) + "\r\n" + std::string(kLastModified) +
-         "\r\n";
+         ConnectionClose(version) + "\r\n";
 }
 
 std::string PartHead(std::string_view version, std::size_t first, std::size_t last,
@@ -98,12 +104,12 @@ std::string PartHead(std::string_view version, std::size_t first, std::size_t la
          " 206 Partial Content\r\nContent-Type: application/binary\r\nContent-Length: " +
          std::to_string(last - first + 1) + "\r\nContent-Range: bytes " + std::to_string(first) +
          "-" + std::to_string(last) + "/" + std::to_string(size) + "\r\n" +
-         std::string(kLastModified) + "\r\n";
+         std::string(kLastModified) + ConnectionClose(version) + "\r\n";
 }
 
 std::string NotSatisfiableAnswer(std::string_view version, std::size_t size) {
   return std::string(version) + " 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-         std::to_string(size) + "\r\nContent-Length: 0\r\n\r\n";
+         std::to_string(size) + "\r\nContent-Length: 0\r\n" + ConnectionClose(version) + "\r\n";
 }
 
 std::string NotFoundAnswer(std::string_view version, std::string_view escaped_path) {
@@ -112,7 +118,7 @@ std::string NotFoundAnswer(std::string_view version, std::string_view escaped_pa
       "The requested URL " +
       std::string(escaped_path) + " was not found on this server.<P></BODY></HTML>\r\n";
   return std::string(version) + " 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+         std::to_string(body.size()) + "\r\n" + ConnectionClose(version) + "\r\n" + body;
 }
 
 std::string Bytes(std::size_t size) {
@@ -259,6 +265,39 @@ TEST_F(HttpConnectionTest, AnswersByteExactAndCloses) {
     Events.clear();
     EXPECT_EQ(Exchange(c.request), c.answer);
     EXPECT_EQ(Events, c.events);
+  }
+}
+
+// Only an answer to an HTTP/1.0 request (or one without a version) leaves out the close notice.
+TEST_F(HttpConnectionTest, TellsEveryClientButHttp10OnesThatTheConnectionCloses) {
+  const std::string hello = "Hello world\n";
+  const std::string modified = std::string(kLastModified);
+  auto document = [&](std::string_view status_line, std::string_view close) {
+    return std::string(status_line) + "\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n" +
+           modified + std::string(close) + "\r\n" + hello;
+  };
+  struct Case {
+    std::string request, answer;
+  } cases[] = {
+      {"GET /a.txt HTTP/1.0\r\n\r\n", document("HTTP/1.0 200 OK", "")},
+      {"GET /a.txt\r\n\r\n", document("HTTP/1.0 200 OK", "")},
+      {"GET /a.txt HTTP/1.1\r\n\r\n", document("HTTP/1.1 200 OK", "Connection: close\r\n")},
+      {"GET /a.txt http/1.0\r\n\r\n", document("HTTP/1.0 200 OK", "")},
+      {"GET /a.txt HTTP/1.00\r\n\r\n", document("HTTP/1.00 200 OK", "Connection: close\r\n")},
+      {"GET /a.txt FOO\r\n\r\n", document("FOO 200 OK", "Connection: close\r\n")},
+      {"GET /none HTTP/1.0\r\n\r\n",
+       "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 147\r\n\r\n"
+       "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>The requested "
+       "URL /none was not found on this server.<P></BODY></HTML>\r\n"},
+      {"GET /none HTTP/2\r\n\r\n",
+       "HTTP/2 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 147\r\n"
+       "Connection: close\r\n\r\n"
+       "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>The requested "
+       "URL /none was not found on this server.<P></BODY></HTML>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(Exchange(c.request), c.answer);
   }
 }
 
@@ -486,6 +525,38 @@ TEST_F(HttpConnectionTest, SendsAPartInPiecesAsADocumentOfItsLength) {
   }
 }
 
+// The file changes once the answer has begun: a grown file still ends at the announced length,
+// a shrunk one ends short.
+TEST_F(HttpConnectionTest, SendsNoMoreThanTheAnnouncedLengthOfAChangingFile) {
+  const std::size_t size = 4 << 20;
+  const std::string bytes = Bytes(size);
+  const std::string head = DocumentHead("HTTP/1.0", "application/binary", size);
+  for (const bool grows : {true, false}) {
+    SCOPED_TRACE(grows ? "grows" : "shrinks");
+    const std::string file = WriteDocument("changing.bin", bytes);
+    RawClient client(listener.BoundPort());
+    client.Send("GET /changing.bin HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(RunLoopUntil(loop, [&] {
+      client.Poll();
+      return client.Received().size() > head.size();
+    }));
+    if (grows) {
+      std::ofstream(file, std::ios::app | std::ios::binary) << Bytes(65536);
+    } else {
+      ASSERT_EQ(truncate(file.c_str(), 100000), 0);
+    }
+    const std::string answer = ReadToEnd(loop, client);
+    ASSERT_TRUE(answer.starts_with(head));
+    const std::string body = answer.substr(head.size());
+    if (grows) {
+      EXPECT_EQ(body.size(), size);
+    } else {
+      EXPECT_LT(body.size(), size);
+    }
+    EXPECT_TRUE(bytes.starts_with(body)) << "the body is not the file's beginning";
+  }
+}
+
 TEST_F(HttpConnectionTest, AnswersPathsLeadingOutOfTheFolderAsNotFound) {
   struct Case {
     std::string path;
@@ -540,7 +611,7 @@ TEST_F(HttpConnectionTest, GivesDocumentsOfThreeGibibytesTheirWholeLength) {
   EXPECT_EQ(Exchange("HEAD /disk.img HTTP/1.1\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/binary\r\n"
             "Content-Length: 3221225472\r\n" +
-                std::string(kLastModified) + "\r\n");
+                std::string(kLastModified) + "Connection: close\r\n\r\n");
 }
 
 TEST_F(HttpConnectionTest, KeepsTheConnectionAfterAStreamedAnswerOnlyForKeepAlive) {
