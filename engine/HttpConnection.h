@@ -1,6 +1,6 @@
 // One accepted HTTP client: reads a request line and its header lines, names the document,
-// raises the method's event and answers with the document, a prepared stream or
-// "404 Not Found", one piece per data-sent event.
+// raises the method's event and answers with the document (or the byte range of it that the
+// request asks for), a prepared stream or "404 Not Found", one piece per data-sent event.
 #pragma once
 
 #include <cstdint>
