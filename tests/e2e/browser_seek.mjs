@@ -67,14 +67,17 @@ async function makeVideo(page) {
   return file.length;
 }
 
-// Every request for the video with its Range header, and the answer's status and Content-Range.
+// Every request for the video with its Range header, and the answer's status and Content-Range;
+// each a promise, the request's headers being read after the event.
 function watchVideoRequests(page) {
   const seen = [];
-  page.on('response', async (response) => {
+  page.on('response', (response) => {
     if (!response.url().endsWith('/clip.webm')) return;
-    const entry = { status: response.status(), contentRange: response.headers()['content-range'] };
-    seen.push(entry);
-    entry.range = (await response.request().allHeaders()).range ?? null;
+    seen.push(response.request().allHeaders().then((headers) => ({
+      range: headers.range ?? null,
+      status: response.status(),
+      contentRange: response.headers()['content-range'],
+    })));
   });
   return seen;
 }
@@ -101,9 +104,11 @@ try {
   const seen = { video: VIDEO };
   // A page of the server's own origin: the encoder needs a trustworthy one, and 127.0.0.1 is.
   await page.goto(base + '/');
+  const started = Date.now();
   seen.fileSize = await makeVideo(page);
+  seen.makeSeconds = (Date.now() - started) / 1000;
 
-  seen.requests = watchVideoRequests(page);
+  const requests = watchVideoRequests(page);
   await page.evaluate(() => {
     const video = document.createElement('video');
     video.id = 'clip';
@@ -128,6 +133,7 @@ try {
   seen.timeLater = await page.evaluate(() => document.getElementById('clip').currentTime);
   seen.error = await page.evaluate(() => document.getElementById('clip').error?.message ?? null);
   await page.evaluate(() => document.getElementById('clip').pause());
+  seen.requests = await Promise.all(requests);
   console.log(JSON.stringify(seen));
 } finally {
   await context.close();

@@ -41,7 +41,7 @@ def run_browser(base, folder, artifacts):
     profile = os.path.join(artifacts, "browser-profile")
     shutil.rmtree(profile, ignore_errors=True)
     visit = subprocess.run(["node", os.path.join(HERE, "browser_seek.mjs"), base, folder, profile],
-                           cwd=HERE, capture_output=True, timeout=240)
+                           cwd=HERE, capture_output=True, timeout=280)
     with open(os.path.join(artifacts, "browser-output.txt"), "wb") as f:
         f.write(visit.stdout + visit.stderr)
     assert visit.returncode == 0, visit.stderr.decode(errors="replace")
