@@ -1,6 +1,7 @@
 #include "app/BuiltInPages.h"
 
 #include "engine/HtmlEscape.h"
+#include "engine/StatusHead.h"
 
 namespace app {
 
@@ -8,16 +9,11 @@ namespace {
 
 constexpr std::string_view kPageHead = "<HTML><HEAD><TITLE>Corvalis</TITLE></HEAD>\r\n";
 
-// The status line and the header lines for an HTML body, then the body.
+// The head for an HTML body, then the body.
 std::string HtmlAnswer(std::string_view version, std::string_view status, std::string_view body) {
-  std::string answer;
-  answer.reserve(version.size() + status.size() + body.size() + 64);
-  answer += version;
-  answer += ' ';
-  answer += status;
-  answer += "\r\nContent-Type: text/html\r\nContent-Length: ";
-  answer += std::to_string(body.size());
-  answer += "\r\n\r\n";
+  std::string answer = engine::StatusHead(
+      version, status,
+      {{"Content-Type", "text/html"}, {"Content-Length", std::to_string(body.size())}});
   answer += body;
   return answer;
 }

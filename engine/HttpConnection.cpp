@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 
+#include "engine/ByteRange.h"
 #include "engine/ContentType.h"
 #include "engine/DocumentName.h"
 #include "engine/HtmlEscape.h"
+#include "engine/StatusHead.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
@@ -14,8 +17,6 @@
 namespace engine {
 
 namespace {
-
-constexpr std::string_view kCrLf = "\r\n";
 
 using platform::EqualsIgnoringAsciiCase;
 
@@ -67,6 +68,26 @@ constexpr std::string_view kNotFoundBodyStart =
     "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>"
     "The requested URL ";
 constexpr std::string_view kNotFoundBodyEnd = " was not found on this server.<P></BODY></HTML>\r\n";
+
+// The head of a document answer: the whole document (200), or the part that range names (206).
+// modified is the Last-Modified value, empty for a document without a date.
+std::string DocumentHead(std::string_view version, std::string_view type, const TByteRange& range,
+                         std::int64_t size, std::string_view modified) {
+  const bool part = range.Answer == TRangeAnswer::raPart;
+  const std::string length = std::to_string(part ? range.Length() : size);
+  const std::string content_range = part ? "bytes " + std::to_string(range.First) + "-" +
+                                               std::to_string(range.Last) + "/" +
+                                               std::to_string(size)
+                                         : std::string();
+  std::array<THeaderField, 4> fields;
+  std::size_t count = 0;
+  fields[count++] = {"Content-Type", type};
+  fields[count++] = {"Content-Length", length};
+  if (part) fields[count++] = {"Content-Range", content_range};
+  if (!modified.empty()) fields[count++] = {"Last-Modified", modified};
+  return StatusHead(version, part ? "206 Partial Content" : "200 OK",
+                    std::span(fields).first(count));
+}
 
 }  // namespace
 
@@ -291,14 +312,9 @@ void THttpConnection::ReplyNotFound() {
   AppendHtmlEscaped(body, Path);
   body += kNotFoundBodyEnd;
 
-  std::string head;
-  head.reserve(Version.size() + 80);
-  head += Version;
-  head += " 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: ";
-  head += std::to_string(body.size());
-  head += "\r\n\r\n";
-
-  PutStringInSendBuffer(head);
+  const std::string length = std::to_string(body.size());
+  PutStringInSendBuffer(StatusHead(Version, "404 Not Found",
+                                   {{"Content-Type", "text/html"}, {"Content-Length", length}}));
   SendStr(body);
 }
 
@@ -327,32 +343,39 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
                                          bool WithBody) {
   DocumentDate = FileTimeToDateTime(Status.LastWrite);
   DocumentContentType = ContentTypeFromName(Document);
-  ReplyStream = std::move(File);
   const std::int64_t size = Status.Size;
-  if (!WithBody) ReplyStream->Seek(0, platform::soEnd);
-  InstallAnswerDataSent();
-
-  std::string head;
-  head.reserve(Version.size() + DocumentContentType.size() + 120);
-  head += Version;
-  head += " 200 OK\r\nContent-Type: ";
-  head += DocumentContentType;
-  head += "\r\nContent-Length: ";
-  head += std::to_string(size);
-  head += kCrLf;
-  if (DocumentDate != 0) {
-    head += "Last-Modified: ";
-    head += HttpDateText(DocumentDate);
-    head += " GMT\r\n";
+  const std::string modified = DocumentDate != 0 ? HttpDateText(DocumentDate) + " GMT" : "";
+  const TByteRange range =
+      DecideByteRange(LastHeaderValue(HeaderLines, "Range:"),
+                      LastHeaderValue(HeaderLines, "If-Range:"), size, modified);
+  if (range.Answer == TRangeAnswer::raUnsatisfiable) {
+    ReplyRangeNotSatisfiable(size);  // the file closes unread
+    return;
   }
-  head += kCrLf;
-  PutStringInSendBuffer(head);
+  ReplyStream = std::move(File);
+  std::int64_t length = size;
+  if (range.Answer == TRangeAnswer::raPart) {
+    ReplyStream->Seek(range.First, platform::soBeginning);
+    length = range.Length();
+  }
+  ReplyRemaining = WithBody ? length : 0;
+  InstallAnswerDataSent();
+  PutStringInSendBuffer(DocumentHead(Version, DocumentContentType, range, size, modified));
 
   if (WithBody) {
     ReplyWithStream();
   } else {
     Send(nullptr, 0);  // writes the header; the data-sent event then ends the answer
   }
+}
+
+// The answer to a range that starts after the document's end; it closes as the not-found
+// answer does.
+void THttpConnection::ReplyRangeNotSatisfiable(std::int64_t Size) {
+  const std::string range = "bytes */" + std::to_string(Size);
+  SendStr(StatusHead(Version, "416 Range Not Satisfiable",
+                     {{"Content-Range", range}, {"Content-Length", "0"}}));
+  CloseDelayed();
 }
 
 void THttpConnection::ReplyWithStream() {
@@ -375,14 +398,18 @@ void THttpConnection::InstallAnswerDataSent() {
 // One piece per call, the next only once the previous one has been handed to the network.
 void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t) {
   if (!ReplyStream) return;
-  const std::int64_t count = ReplyStream->Read(PieceBuffer.get(), BufSize());
+  std::int64_t wanted = BufSize();
+  if (ReplyRemaining >= 0) wanted = std::min(wanted, ReplyRemaining);
+  const std::int64_t count = wanted > 0 ? ReplyStream->Read(PieceBuffer.get(), wanted) : 0;
   if (count > 0) {
+    if (ReplyRemaining > 0) ReplyRemaining -= count;
     // A client that has gone gets nothing; the stream goes with the connection.
     if (State() == platform::wsConnected) Send(PieceBuffer.get(), static_cast<int>(count));
     return;
   }
-  // The end, or a read error, which ends the answer short.
+  // The end, the announced length reached, or a read error, which ends the answer short.
   ReplyStream.reset();
+  ReplyRemaining = -1;
   // Only the header of an empty file can still wait in the queue; it must leave first.
   if (BufferedByteCount() > 0) Send(nullptr, 0);
   ShutDown(1);

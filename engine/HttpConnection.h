@@ -1,6 +1,6 @@
 // One accepted HTTP client: reads a request line and its header lines, names the document,
-// raises the method's event and answers with the document, a prepared stream or
-// "404 Not Found", one piece per data-sent event.
+// raises the method's event and answers with the document (or the byte range of it that the
+// request asks for), a prepared stream or "404 Not Found", one piece per data-sent event.
 #pragma once
 
 #include <cstdint>
@@ -54,8 +54,11 @@ class THttpConnection : public platform::TClientSocket {
   std::string DefaultDoc;
   std::string Document;  // file name of the requested document, built at dispatch
   std::unique_ptr<platform::TStream> ReplyStream;  // what the stream sender sends, owned
-  std::unique_ptr<char[]> PieceBuffer;             // one piece of a streamed answer
-  TDateTime DocumentDate = 0;                      // UTC last-write time; 0: none
+  // Bytes of ReplyStream still to send; negative: up to the stream's end. An answer that
+  // announced its length sets it, so that a file growing meanwhile adds nothing.
+  std::int64_t ReplyRemaining = -1;
+  std::unique_ptr<char[]> PieceBuffer;  // one piece of a streamed answer
+  TDateTime DocumentDate = 0;           // UTC last-write time; 0: none
   std::string DocumentContentType;
   std::int32_t ContentLength = 0;
   std::string HdrContentType;
@@ -110,6 +113,7 @@ class THttpConnection : public platform::TClientSocket {
   void SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,
                           const platform::TFileStream::TFileStatus& Status, bool WithBody);
   void ReplyNotFoundAndClose();
+  void ReplyRangeNotSatisfiable(std::int64_t Size);
   void InstallAnswerDataSent();
 };
 

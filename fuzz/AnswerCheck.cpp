@@ -1,6 +1,8 @@
 #include "AnswerCheck.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace fuzzing {
@@ -37,6 +39,46 @@ std::vector<std::string_view> SplitLines(std::string_view head) {
   return lines;
 }
 
+// Reads "A-B/SIZE" (decimal numbers) from the text after "bytes ".
+bool ReadPartRange(std::string_view text, std::int64_t& first, std::int64_t& last,
+                   std::int64_t& size) {
+  const std::size_t dash = text.find('-');
+  const std::size_t slash = text.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) {
+    return false;
+  }
+  const std::string_view parts[] = {text.substr(0, dash), text.substr(dash + 1, slash - dash - 1),
+                                    text.substr(slash + 1)};
+  for (const std::string_view part : parts) {
+    if (!IsDecimal(part)) return false;
+  }
+  first = std::stoll(std::string(parts[0]));
+  last = std::stoll(std::string(parts[1]));
+  size = std::stoll(std::string(parts[2]));
+  return true;
+}
+
+// A part names its bytes, which are as many as it announces and lie inside the document; the
+// answer to a range that cannot be satisfied names the document's size and carries nothing.
+std::string CheckContentRange(std::string_view code, std::string_view range,
+                              std::string_view length) {
+  constexpr std::string_view kUnit = "bytes ";
+  if (code == "206 Partial Content") {
+    std::int64_t first, last, size;
+    if (!range.starts_with(kUnit) || !ReadPartRange(range.substr(kUnit.size()), first, last, size))
+      return "a part without a Content-Range of bytes";
+    if (first > last || last >= size) return "a Content-Range outside the document";
+    if (std::to_string(last - first + 1) != length) return "a Content-Range of another length";
+  } else if (code == "416 Range Not Satisfiable") {
+    if (!range.starts_with("bytes */") || !IsDecimal(range.substr(8)))
+      return "no Content-Range with the size";
+    if (length != "0") return "a body after 416";
+  } else if (!range.empty()) {
+    return "a Content-Range in a whole answer";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string CheckAnswer(std::string_view received, bool head) {
@@ -52,10 +94,13 @@ std::string CheckAnswer(std::string_view received, bool head) {
   const std::size_t blank = status.find(' ');
   if (blank == 0 || blank == std::string_view::npos) return "no version in the status line";
   const std::string_view code = status.substr(blank + 1);
-  const bool success = code == "200 OK";
-  if (!success && code != "404 Not Found") return "an unknown status";
+  const bool success = code == "200 OK" || code == "206 Partial Content";
+  if (!success && code != "404 Not Found" && code != "416 Range Not Satisfiable") {
+    return "an unknown status";
+  }
 
   std::string_view length;
+  std::string_view range;
   int lengths = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::size_t colon = lines[i].find(": ");
@@ -64,10 +109,15 @@ std::string CheckAnswer(std::string_view received, bool head) {
     if (lines[i].substr(0, colon) == "Content-Length") {
       length = lines[i].substr(colon + 2);
       ++lengths;
+    } else if (lines[i].substr(0, colon) == "Content-Range") {
+      range = lines[i].substr(colon + 2);
     }
   }
   if (lengths != 1) return "not exactly one Content-Length";
   if (!IsDecimal(length)) return "a Content-Length that is not a decimal number";
+  if (std::string problem = CheckContentRange(code, range, length); !problem.empty()) {
+    return problem;
+  }
 
   const std::string_view body = received.substr(head_end + 4);
   const std::string expected = success && head ? "0" : std::string(length);

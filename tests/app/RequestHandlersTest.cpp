@@ -24,11 +24,17 @@ using testing_support::RawClient;
 const std::string kRecorder = "/cgi-bin/cgifrm1.exe";
 const std::string kPageHead = "<HTML><HEAD><TITLE>Corvalis</TITLE></HEAD>\r\n";
 
-// A complete HTML answer with the given status line.
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// A complete HTML answer with the given status line; every version but HTTP/1.0 is told that
+// the connection closes.
 std::string HtmlAnswer(const std::string& statusLine, const std::string& body) {
+  const std::string close = StartsWith(statusLine, "HTTP/1.0 ") ? "" : "Connection: close\r\n";
   return statusLine +
-         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + body;
+         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         close + "\r\n" + body;
 }
 
 std::string TimePage(const std::string& version, const std::string& dateTime) {
@@ -55,10 +61,6 @@ platform::LocalDateTime LocalAt(std::time_t moment) {
   std::tm tm{};
   localtime_r(&moment, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.rfind(start, 0) == 0;
 }
 
 // Lines with their time stamps made comparable: "[14:30:05 " becomes "[T ", and a record's
@@ -157,6 +159,22 @@ TEST_F(RequestHandlersTest, OnlyAGetOfTheWholePathIsTheTimePage) {
   EXPECT_TRUE(StartsWith(head, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5"))
       << head;
   EXPECT_TRUE(head.ends_with("\r\n\r\n")) << head;
+}
+
+TEST_F(RequestHandlersTest, RangeRequestsAreShownAsAnyOtherAndTheTimePageIgnoresThem) {
+  form->DisplayHeaderCheckBox->setChecked(true);
+  folder.WriteFile("clip.webm", "0123456789");
+  const std::string part = Fetch("GET /clip.webm HTTP/1.1\r\nRange: bytes=2-4\r\n\r\n");
+  EXPECT_TRUE(StartsWith(part,
+                         "HTTP/1.1 206 Partial Content\r\nContent-Type: video/webm\r\n"
+                         "Content-Length: 3\r\nContent-Range: bytes 2-4/10\r\n"))
+      << part;
+  EXPECT_TRUE(part.ends_with("\r\n\r\n234")) << part;
+  const std::string time = Fetch("GET /time.htm HTTP/1.1\r\nRange: bytes=0-1\r\n\r\n");
+  EXPECT_TRUE(StartsWith(time, "HTTP/1.1 200 OK\r\n")) << time;
+  EXPECT_TRUE(time.ends_with("</P>\r\n</BODY></HTML>\r\n")) << time;
+  EXPECT_EQ(Activity(), (Lines{"[T 127.0.0.1] 1: GET /clip.webm", "HDR1) Range: bytes=2-4",
+                               "[T 127.0.0.1] 2: GET /time.htm", "HDR1) Range: bytes=0-1"}));
 }
 
 TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,11 +34,11 @@ class TestConnection : public THttpConnection {
  public:
   using THttpConnection::SendDocumentFile;
   using THttpConnection::THttpConnection;
-  int DataSentEvents = 0;
+  int* DataSentEvents = nullptr;  // counted here when set
 
  protected:
   void DoDataSent(std::uint16_t error) override {
-    ++DataSentEvents;
+    if (DataSentEvents) ++*DataSentEvents;
     THttpConnection::DoDataSent(error);
   }
 };
@@ -86,10 +87,29 @@ class ObservedStream : public platform::TMemoryStream {
   std::function<void()> on_read_;
 };
 
+// The last header line of an answer to a request with this version.
+std::string ConnectionClose(std::string_view version) {
+  return version == "HTTP/1.0" ? "" : "Connection: close\r\n";
+}
+
 std::string DocumentHead(std::string_view version, std::string_view type, std::size_t length) {
   return std::string(version) + " 200 OK\r\nContent-Type: " + std::string(type) +
          "\r\nContent-Length: " + std::to_string(length) + "\r\n" + std::string(kLastModified) +
-         "\r\n";
+         ConnectionClose(version) + "\r\n";
+}
+
+std::string PartHead(std::string_view version, std::size_t first, std::size_t last,
+                     std::size_t size) {
+  return std::string(version) +
+         " 206 Partial Content\r\nContent-Type: application/binary\r\nContent-Length: " +
+         std::to_string(last - first + 1) + "\r\nContent-Range: bytes " + std::to_string(first) +
+         "-" + std::to_string(last) + "/" + std::to_string(size) + "\r\n" +
+         std::string(kLastModified) + ConnectionClose(version) + "\r\n";
+}
+
+std::string NotSatisfiableAnswer(std::string_view version, std::size_t size) {
+  return std::string(version) + " 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+         std::to_string(size) + "\r\nContent-Length: 0\r\n" + ConnectionClose(version) + "\r\n";
 }
 
 std::string NotFoundAnswer(std::string_view version, std::string_view escaped_path) {
@@ -98,7 +118,7 @@ std::string NotFoundAnswer(std::string_view version, std::string_view escaped_pa
       "The requested URL " +
       std::string(escaped_path) + " was not found on this server.<P></BODY></HTML>\r\n";
   return std::string(version) + " 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+         std::to_string(body.size()) + "\r\n" + ConnectionClose(version) + "\r\n" + body;
 }
 
 std::string Bytes(std::size_t size) {
@@ -134,6 +154,7 @@ class HttpConnectionTest : public ::testing::Test {
       connection.OnGetDocument = Recorder("GET");
       connection.OnHeadDocument = Recorder("HEAD");
       connection.OnPostDocument = Recorder("POST");
+      connection.DataSentEvents = &DataSentEvents;
       Current = &connection;
       if (Prepare) Prepare(connection);
     };
@@ -191,6 +212,7 @@ class HttpConnectionTest : public ::testing::Test {
   std::function<void(TestConnection&)> Prepare;
   std::function<void(TestConnection&, THttpGetFlag&)> OnDocument;
   std::vector<std::string> Events;
+  int DataSentEvents = 0;  // of every connection
   TestConnection* Current = nullptr;
   std::optional<Snapshot> Last;
 };
@@ -243,6 +265,39 @@ TEST_F(HttpConnectionTest, AnswersByteExactAndCloses) {
     Events.clear();
     EXPECT_EQ(Exchange(c.request), c.answer);
     EXPECT_EQ(Events, c.events);
+  }
+}
+
+// Only an answer to an HTTP/1.0 request (or one without a version) leaves out the close notice.
+TEST_F(HttpConnectionTest, TellsEveryClientButHttp10OnesThatTheConnectionCloses) {
+  const std::string hello = "Hello world\n";
+  const std::string modified = std::string(kLastModified);
+  auto document = [&](std::string_view status_line, std::string_view close) {
+    return std::string(status_line) + "\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n" +
+           modified + std::string(close) + "\r\n" + hello;
+  };
+  struct Case {
+    std::string request, answer;
+  } cases[] = {
+      {"GET /a.txt HTTP/1.0\r\n\r\n", document("HTTP/1.0 200 OK", "")},
+      {"GET /a.txt\r\n\r\n", document("HTTP/1.0 200 OK", "")},
+      {"GET /a.txt HTTP/1.1\r\n\r\n", document("HTTP/1.1 200 OK", "Connection: close\r\n")},
+      {"GET /a.txt http/1.0\r\n\r\n", document("HTTP/1.0 200 OK", "")},
+      {"GET /a.txt HTTP/1.00\r\n\r\n", document("HTTP/1.00 200 OK", "Connection: close\r\n")},
+      {"GET /a.txt FOO\r\n\r\n", document("FOO 200 OK", "Connection: close\r\n")},
+      {"GET /none HTTP/1.0\r\n\r\n",
+       "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 147\r\n\r\n"
+       "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>The requested "
+       "URL /none was not found on this server.<P></BODY></HTML>\r\n"},
+      {"GET /none HTTP/2\r\n\r\n",
+       "HTTP/2 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 147\r\n"
+       "Connection: close\r\n\r\n"
+       "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>The requested "
+       "URL /none was not found on this server.<P></BODY></HTML>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(Exchange(c.request), c.answer);
   }
 }
 
@@ -392,6 +447,116 @@ TEST_F(HttpConnectionTest, SendsOnePieceAtATimeAndOneReadFindsTheEnd) {
   }
 }
 
+TEST_F(HttpConnectionTest, AnswersByteRangesByteExact) {
+  const std::string bytes = Bytes(5000);
+  WriteDocument("media.bin", bytes);
+  const std::string whole = DocumentHead("HTTP/1.1", "application/binary", 5000) + bytes;
+  const auto part = [&](std::size_t first, std::size_t last) {
+    return PartHead("HTTP/1.1", first, last, 5000) + bytes.substr(first, last - first + 1);
+  };
+  struct Case {
+    std::string headers;
+    std::string answer;
+  } cases[] = {
+      {"Range: bytes=0-1\r\n", part(0, 1)},
+      {"Range: bytes=1000-1999\r\n", part(1000, 1999)},
+      {"Range: bytes=4990-\r\n", part(4990, 4999)},
+      {"Range: bytes=4990-99999\r\n", part(4990, 4999)},
+      {"Range: bytes=0-\r\n", part(0, 4999)},
+      {"Range: bytes=-10\r\n", part(4990, 4999)},
+      {"Range: bytes=-9999\r\n", part(0, 4999)},
+      // Across the boundaries of the pieces, which a part does not start on.
+      {"Range: bytes=1400-1520\r\n", part(1400, 1520)},
+      {"Range: bytes=7-2927\r\n", part(7, 2927)},
+      {"range:   BYTES=1-2  \r\n", part(1, 2)},
+      {"Range: bytes=5000-\r\n", NotSatisfiableAnswer("HTTP/1.1", 5000)},
+      {"Range: bytes=5000-6000\r\n", NotSatisfiableAnswer("HTTP/1.1", 5000)},
+      {"Range: bytes=-0\r\n", NotSatisfiableAnswer("HTTP/1.1", 5000)},
+      {"Range: bytes=0-1,3-4\r\n", whole},
+      {"Range: bytes=5-4\r\n", whole},
+      {"Range: items=0-1\r\n", whole},
+      {"Range: bytes=0-99999999999999999999\r\n", whole},
+      {"Range: junk\r\n", whole},
+      {"Range: bytes=0-1\r\nRange: bytes=2-3\r\n", part(2, 3)},  // the last one counts
+      {"Range: bytes=2-3\r\nRange: bytes=0-1,2-3\r\n", whole},
+      {"Range: bytes=2-3\r\nIf-Range: Sat, 01 Jan 2000 12:34:56 GMT\r\n", part(2, 3)},
+      {"If-Range: Sat, 01 Jan 2000 12:34:57 GMT\r\nRange: bytes=2-3\r\n", whole},
+      {"If-Range: \"5000-386d4380\"\r\nRange: bytes=2-3\r\n", whole},
+      {"If-Range: \"x\"\r\nRange: bytes=5000-\r\n", whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headers);
+    EXPECT_EQ(Exchange("GET /media.bin HTTP/1.1\r\n" + c.headers + "\r\n"), c.answer);
+  }
+}
+
+TEST_F(HttpConnectionTest, AnswersHeadWithARangeWithThePartsHeadAlone) {
+  WriteDocument("media.bin", Bytes(5000));
+  EXPECT_EQ(Exchange("HEAD /media.bin HTTP/1.1\r\nRange: bytes=100-199\r\n\r\n"),
+            PartHead("HTTP/1.1", 100, 199, 5000));
+  EXPECT_EQ(Exchange("HEAD /media.bin\r\nRange: bytes=-1\r\n\r\n"),
+            PartHead("HTTP/1.0", 4999, 4999, 5000));
+  EXPECT_EQ(Exchange("HEAD /media.bin HTTP/1.1\r\nRange: bytes=5000-\r\n\r\n"),
+            NotSatisfiableAnswer("HTTP/1.1", 5000));
+}
+
+TEST_F(HttpConnectionTest, SendsAnEmptyDocumentWholeWhateverTheRange) {
+  for (const char* range : {"bytes=0-", "bytes=-0", "bytes=-5", "bytes=3-9"}) {
+    SCOPED_TRACE(range);
+    EXPECT_EQ(Exchange("GET /empty.txt HTTP/1.1\r\nRange: " + std::string(range) + "\r\n\r\n"),
+              DocumentHead("HTTP/1.1", "text/plain", 0));
+  }
+}
+
+TEST_F(HttpConnectionTest, SendsAPartInPiecesAsADocumentOfItsLength) {
+  const std::string bytes = Bytes(10000);
+  WriteDocument("media.bin", bytes);
+  for (std::size_t length : {1u, 1460u, 1461u, 2921u}) {
+    SCOPED_TRACE(length);
+    WriteDocument("same.bin", Bytes(length));
+    DataSentEvents = 0;
+    Exchange("GET /same.bin HTTP/1.1\r\n\r\n");
+    const int whole_events = DataSentEvents;
+    DataSentEvents = 0;
+    const std::string range = "bytes=7-" + std::to_string(6 + length);
+    EXPECT_EQ(Exchange("GET /media.bin HTTP/1.1\r\nRange: " + range + "\r\n\r\n"),
+              PartHead("HTTP/1.1", 7, 6 + length, 10000) + bytes.substr(7, length));
+    EXPECT_EQ(DataSentEvents, whole_events);
+  }
+}
+
+// The file changes once the answer has begun: a grown file still ends at the announced length,
+// a shrunk one ends short.
+TEST_F(HttpConnectionTest, SendsNoMoreThanTheAnnouncedLengthOfAChangingFile) {
+  const std::size_t size = 4 << 20;
+  const std::string bytes = Bytes(size);
+  const std::string head = DocumentHead("HTTP/1.0", "application/binary", size);
+  for (const bool grows : {true, false}) {
+    SCOPED_TRACE(grows ? "grows" : "shrinks");
+    const std::string file = WriteDocument("changing.bin", bytes);
+    RawClient client(listener.BoundPort());
+    client.Send("GET /changing.bin HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(RunLoopUntil(loop, [&] {
+      client.Poll();
+      return client.Received().size() > head.size();
+    }));
+    if (grows) {
+      std::ofstream(file, std::ios::app | std::ios::binary) << Bytes(65536);
+    } else {
+      ASSERT_EQ(truncate(file.c_str(), 100000), 0);
+    }
+    const std::string answer = ReadToEnd(loop, client);
+    ASSERT_TRUE(answer.starts_with(head));
+    const std::string body = answer.substr(head.size());
+    if (grows) {
+      EXPECT_EQ(body.size(), size);
+    } else {
+      EXPECT_LT(body.size(), size);
+    }
+    EXPECT_TRUE(bytes.starts_with(body)) << "the body is not the file's beginning";
+  }
+}
+
 TEST_F(HttpConnectionTest, AnswersPathsLeadingOutOfTheFolderAsNotFound) {
   struct Case {
     std::string path;
@@ -446,7 +611,7 @@ TEST_F(HttpConnectionTest, GivesDocumentsOfThreeGibibytesTheirWholeLength) {
   EXPECT_EQ(Exchange("HEAD /disk.img HTTP/1.1\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/binary\r\n"
             "Content-Length: 3221225472\r\n" +
-                std::string(kLastModified) + "\r\n");
+                std::string(kLastModified) + "Connection: close\r\n\r\n");
 }
 
 TEST_F(HttpConnectionTest, KeepsTheConnectionAfterAStreamedAnswerOnlyForKeepAlive) {
@@ -461,8 +626,11 @@ TEST_F(HttpConnectionTest, KeepsTheConnectionAfterAStreamedAnswerOnlyForKeepAliv
       {"GET /a.txt HTTP/1.1\r\nConnection: close\r\n\r\n", false},
       {"GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive \r\n\r\n", false},
       {"GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive, TE\r\n\r\n", false},
-      // The not-found answer closes whatever the header says.
+      {"GET /a.txt HTTP/1.1\r\nRange: bytes=1-2\r\nConnection: Keep-Alive\r\n\r\n", true},
+      // The not-found answer and the one to a range beyond the end close whatever the header
+      // says.
       {"GET /missing HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n", false},
+      {"GET /a.txt HTTP/1.1\r\nRange: bytes=12-\r\nConnection: Keep-Alive\r\n\r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);

@@ -187,6 +187,9 @@ def parse_answer(data, head=False):
     lines = data[:end].split(b"\r\n")
     match = re.fullmatch(rb"HTTP/1\.[01] (\d{3}) [A-Za-z ]+", lines[0])
     check(match, "a malformed status line: %r" % lines[0])
+    # Every answer ends its connection; only an HTTP/1.0 client is not told so.
+    closes = lines[-1] == b"Connection: close"
+    check(closes != lines[0].startswith(b"HTTP/1.0 "), "Connection: close misplaced: %r" % lines)
     lengths = [l[16:] for l in lines[1:] if l.lower().startswith(b"content-length: ")]
     check(len(lengths) == 1 and lengths[0].isdigit(), "Content-Length: %r" % lengths)
     body = data[end + 4:]

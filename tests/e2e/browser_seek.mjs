@@ -1,0 +1,140 @@
+// Debian's Chromium plays a video from the server and seeks in it. The video is made first, in
+// the browser itself: its encoder turns frames of noise (which do not compress, so the file is
+// large for its length) into VP8, and webm_file.mjs writes them into FOLDER/clip.webm. Prints
+// what the browser asked for and saw as JSON for the test that runs it; asserts nothing itself.
+//
+// Usage: node browser_seek.mjs BASE_URL FOLDER PROFILE_DIR
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+import { webmFile } from './webm_file.mjs';
+
+const [base, folder, profile] = process.argv.slice(2);
+const WAIT_MS = 60000;
+const VIDEO = { width: 480, height: 270, frameRate: 30, seconds: 30, bitrate: 8000000 };
+
+// Runs in the page: encodes the video and returns its frames, their bytes as one base64 text.
+async function encodeNoise({ width, height, frameRate, seconds, bitrate }) {
+  const frames = [];
+  const parts = [];
+  let failure = null;
+  const encoder = new VideoEncoder({
+    output: (chunk) => {
+      const bytes = new Uint8Array(chunk.byteLength);
+      chunk.copyTo(bytes);
+      frames.push({ key: chunk.type === 'key', ms: Math.round(chunk.timestamp / 1000), size: bytes.length });
+      parts.push(bytes);
+    },
+    error: (e) => { failure = e; },
+  });
+  encoder.configure({ codec: 'vp8', width, height, bitrate, framerate: frameRate });
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d');
+  const image = context.createImageData(width, height);
+  const pixels = new Uint32Array(image.data.buffer);
+  let seed = 2463534242;
+  const count = frameRate * seconds;
+  for (let i = 0; i < count && !failure; ++i) {
+    for (let p = 0; p < pixels.length; ++p) {
+      seed ^= seed << 13; seed ^= seed >>> 17; seed ^= seed << 5;
+      pixels[p] = seed | 0xff000000;
+    }
+    context.putImageData(image, 0, 0);
+    const frame = new VideoFrame(canvas, { timestamp: Math.round((i * 1e6) / frameRate) });
+    encoder.encode(frame, { keyFrame: i % frameRate === 0 });
+    frame.close();
+    while (encoder.encodeQueueSize > 4) await new Promise((r) => setTimeout(r, 1));
+  }
+  await encoder.flush();
+  if (failure) throw failure;
+  let binary = '';
+  for (const bytes of parts) {
+    for (let at = 0; at < bytes.length; at += 32768) {
+      binary += String.fromCharCode(...bytes.subarray(at, at + 32768));
+    }
+  }
+  return { frames, data: btoa(binary) };
+}
+
+async function makeVideo(page) {
+  const { frames, data } = await page.evaluate(encodeNoise, VIDEO);
+  const bytes = Buffer.from(data, 'base64');
+  let at = 0;
+  const withData = frames.map((f) => ({ ...f, data: bytes.subarray(at, (at += f.size)) }));
+  const file = webmFile(withData, VIDEO.width, VIDEO.height, VIDEO.seconds * 1000);
+  writeFileSync(join(folder, 'clip.webm'), file);
+  return file.length;
+}
+
+// Every request for the video with its Range header, and the answer's status and Content-Range;
+// each a promise, the request's headers being read after the event.
+function watchVideoRequests(page) {
+  const seen = [];
+  page.on('response', (response) => {
+    if (!response.url().endsWith('/clip.webm')) return;
+    seen.push(response.request().allHeaders().then((headers) => ({
+      range: headers.range ?? null,
+      status: response.status(),
+      contentRange: response.headers()['content-range'],
+    })));
+  });
+  return seen;
+}
+
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  timeout: WAIT_MS,
+  args: [
+    '--headless',
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--autoplay-policy=no-user-gesture-required',
+  ],
+});
+try {
+  context.setDefaultTimeout(WAIT_MS);
+  const page = context.pages()[0] ?? (await context.newPage());
+  const seen = { video: VIDEO };
+  // A page of the server's own origin: the encoder needs a trustworthy one, and 127.0.0.1 is.
+  await page.goto(base + '/');
+  const started = Date.now();
+  seen.fileSize = await makeVideo(page);
+  seen.makeSeconds = (Date.now() - started) / 1000;
+
+  const requests = watchVideoRequests(page);
+  await page.evaluate(() => {
+    const video = document.createElement('video');
+    video.id = 'clip';
+    video.muted = true;
+    video.autoplay = true;
+    video.src = '/clip.webm';
+    document.body.append(video);
+  });
+  await page.waitForFunction(() => document.getElementById('clip').currentTime > 0.5);
+  seen.duration = await page.evaluate(() => document.getElementById('clip').duration);
+
+  seen.seekTo = VIDEO.seconds * 0.8;
+  await page.evaluate(async (to) => {
+    const video = document.getElementById('clip');
+    const seeked = new Promise((resolve) => video.addEventListener('seeked', resolve, { once: true }));
+    video.currentTime = to;
+    await seeked;
+  }, seen.seekTo);
+  seen.timeAfterSeek = await page.evaluate(() => document.getElementById('clip').currentTime);
+  // Playing goes on from there.
+  await page.waitForFunction((to) => document.getElementById('clip').currentTime > to + 1, seen.seekTo);
+  seen.timeLater = await page.evaluate(() => document.getElementById('clip').currentTime);
+  seen.error = await page.evaluate(() => document.getElementById('clip').error?.message ?? null);
+  await page.evaluate(() => document.getElementById('clip').pause());
+  seen.requests = await Promise.all(requests);
+  console.log(JSON.stringify(seen));
+} finally {
+  await context.close();
+}
