@@ -492,6 +492,17 @@ TEST_F(HttpConnectionTest, AnswersPathsLeadingOutOfTheFolderAsNotFound) {
   }
 }
 
+// Only an unescaped "/" at the end asks for the default document; an escaped one names a folder.
+TEST_F(HttpConnectionTest, AnswersANameEndingInAnEscapedSeparatorAsNotFound) {
+  for (const char* path : {"/a.txt%2F", "/a.txt%2f", "/sub/b.txt%2F%2E", "/sub%2F"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Exchange("GET " + std::string(path) + " HTTP/1.0\r\n\r\n"),
+              NotFoundAnswer("HTTP/1.0", path));
+  }
+  EXPECT_EQ(Exchange("GET /sub/ HTTP/1.0\r\n\r\n"),
+            DocumentHead("HTTP/1.0", "text/html", 8) + "sub home");
+}
+
 TEST_F(HttpConnectionTest, AnswersAFileThatCannotBeOpenedAsNotFound) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
   chmod(WriteDocument("locked.txt", "x").c_str(), 0);
