@@ -24,6 +24,7 @@ using testing_support::RawClient;
 using testing_support::ReadToEnd;
 using testing_support::RunLoopUntil;
 using testing_support::RunLoopUntilIdle;
+using testing_support::SendWhileRunning;
 using testing_support::TempFolder;
 
 constexpr std::int64_t kJan1st2000Noon = 946730096;  // 2000-01-01 12:34:56 UTC
@@ -328,6 +329,46 @@ TEST_F(HttpConnectionTest, BuildsTheDocumentNameFromDocDirPathAndDefaultDoc) {
     Exchange("GET " + c.path + " HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(Last);
     EXPECT_EQ(Last->Document, DocDir + c.document);
+  }
+}
+
+// The request line and header lines together, line ends included, may take 64 KiB; a longer
+// head is refused unseen and not kept. What the socket drops of an overlong line, and the rest
+// of that line, do not count.
+TEST_F(HttpConnectionTest, BoundsWhatAHeadMayHold) {
+  const std::string request_line = "GET /a.txt HTTP/1.0\r\n";
+  // A head of exactly `size` bytes: the request line, one filler line and the empty line.
+  auto head_of = [&](std::size_t size) {
+    return request_line + "X: " + std::string(size - request_line.size() - 7, 'x') + "\r\n\r\n";
+  };
+  std::string many_lines = request_line;
+  for (int i = 0; i < 10000; ++i) many_lines += "X-Line: 1\r\n";
+  const std::string answered = DocumentHead("HTTP/1.0", "text/plain", 12) + "Hello world\n";
+  const std::string refused = NotFoundAnswer("HTTP/1.0", "/a.txt");
+  struct Case {
+    std::string name, request, answer;
+    std::vector<std::string> header_lines;
+  } cases[] = {
+      {"at the limit", head_of(65536), answered, {"X: " + std::string(65536 - 21 - 7, 'x')}},
+      {"one byte more", head_of(65537), refused, {}},
+      {"many short lines", many_lines + "\r\n", refused, {}},
+      {"one 1 MiB line",
+       request_line + "X-Big: " + std::string(1 << 20, 'a') + "\r\nHost: h\r\n\r\n",
+       answered,
+       {"Host: h"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Events.clear();
+    Last.reset();
+    RawClient client(listener.BoundPort());
+    ASSERT_TRUE(SendWhileRunning(loop, client, c.request));
+    EXPECT_EQ(ReadToEnd(loop, client), c.answer);
+    EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
+    EXPECT_EQ(Events, c.answer == refused ? std::vector<std::string>{}
+                                          : std::vector<std::string>{"GET /a.txt"});
+    ASSERT_TRUE(Last);
+    EXPECT_EQ(Last->HeaderLines, c.header_lines);
   }
 }
 
