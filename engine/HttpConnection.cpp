@@ -100,6 +100,12 @@ void THttpConnection::DoPostDocument(THttpGetFlag& Flags) {
 void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::uint16_t Error) {
   switch (RequestState) {
     case rsRequestLine:
+      if (answer_shut_sending_) {
+        // Nobody could be answered on this connection any more.
+        ReceivedLine = ReceiveStr();
+        CloseDelayed();
+        break;
+      }
       // Whatever the line, an empty one too, it starts a request.
       head_bytes_ = ReceiveLine();
       StartRequest();
@@ -396,6 +402,7 @@ void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t
   // Only the header of an empty file can still wait in the queue; it must leave first.
   if (BufferedByteCount() > 0) Send(nullptr, 0);
   ShutDown(1);
+  answer_shut_sending_ = true;
   PostMessage(WM_ANSWER_DONE);
 }
 

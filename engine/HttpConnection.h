@@ -119,8 +119,9 @@ class THttpConnection : public platform::TClientSocket {
   void ReplyNotFoundAndClose();
   void InstallAnswerDataSent();
 
-  std::size_t head_bytes_ = 0;    // the current request's head so far, line ends included
-  std::uint64_t drops_seen_ = 0;  // the socket's DropCount at the last line received
+  std::size_t head_bytes_ = 0;        // the current request's head so far, line ends included
+  std::uint64_t drops_seen_ = 0;      // the socket's DropCount at the last line received
+  bool answer_shut_sending_ = false;  // an answer has ended with the sending side shut down
 };
 
 }  // namespace engine

@@ -605,6 +605,21 @@ TEST_F(HttpConnectionTest, KeepsTheConnectionAfterAStreamedAnswerOnlyForKeepAliv
   }
 }
 
+// Nothing could answer a request that follows an answer on the same connection.
+TEST_F(HttpConnectionTest, ClosesOnARequestAfterAKeptAliveAnswer) {
+  RawClient client(listener.BoundPort());
+  client.Send("GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n");
+  ReadToEnd(loop, client);
+  RunLoopUntilIdle(loop);
+  ASSERT_EQ(listener.ClientCount(), 1);
+  client.Send("GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n");
+  EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }))
+      << "the connection stayed open";
+  EXPECT_EQ(Events, std::vector<std::string>{"GET /a.txt"});
+  ASSERT_TRUE(Last);
+  EXPECT_FALSE(Last->HadReplyStream);
+}
+
 TEST_F(HttpConnectionTest, DiscardsASecondRequestSentBeforeTheFirstAnswerEnds) {
   const std::string big = Bytes(50000);
   WriteDocument("big.bin", big);
