@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 
@@ -38,9 +39,12 @@ constexpr int kDisplayDelayMs = 40;
 constexpr std::string_view kLogTimePattern = "HH:NN:SS YYYY/MM/DD";
 constexpr std::string_view kTimePagePath = "/time.htm";
 constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
-// The largest form body that the recorder takes; a longer one is refused before any of it is
-// held.
-constexpr std::int32_t kMaxPostedLength = 1048576;
+// The largest form body that the recorder takes (a two-field form is a few hundred bytes); a
+// longer one is refused before any of it is held. Every arrival shows all received so far, so
+// the display's work grows with the square of this.
+constexpr std::int32_t kMaxPostedLength = 65536;
+// The recorder takes the bytes that have arrived in pieces of this size.
+constexpr int kPostedPieceSize = 4096;
 
 QString FromBytes(const std::string& bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -374,34 +378,38 @@ void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
   auto& client = dynamic_cast<TMyHttpConnection&>(Client);
   Flags = engine::hgAcceptData;
   client.SetLineMode(false);  // the body arrives as raw bytes, those that came with the header too
-  client.PostBuffer.resize(static_cast<std::size_t>(client.ContentLength) + 1);
-  client.PostReceived = 0;
+  client.PostData.clear();
 }
 
 void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
   auto& client = dynamic_cast<TMyHttpConnection&>(Client);
-  const std::int32_t remaining = client.ContentLength - client.PostReceived;
-  if (remaining <= 0) {
+  const std::size_t declared = static_cast<std::size_t>(client.ContentLength);
+  char piece[kPostedPieceSize];
+  if (client.PostData.size() >= declared) {
     // Bytes beyond the declared length are dropped unseen.
-    char scratch[255];
-    client.Receive(scratch, sizeof scratch);
+    client.Receive(piece, sizeof piece);
     return;
   }
-  const int count = client.Receive(client.PostBuffer.data() + client.PostReceived, remaining);
-  if (count <= 0) return;
-  client.PostReceived += count;
-  client.PostBuffer[static_cast<std::size_t>(client.PostReceived)] = '\0';
+  const std::size_t before = client.PostData.size();
+  while (client.PostData.size() < declared) {
+    const int wanted = static_cast<int>(std::min(declared - client.PostData.size(), sizeof piece));
+    const int count = client.Receive(piece, wanted);
+    if (count <= 0) break;
+    client.PostData.append(piece, static_cast<std::size_t>(count));
+    if (count < wanted) break;  // all that has arrived
+  }
+  if (client.PostData.size() == before) return;
   // Everything received so far, up to a zero byte.
-  AddActivityLine("Data: '" + std::string(client.PostBuffer.data()) + "'");
+  AddActivityLine("Data: '" + std::string(client.PostData.c_str()) + "'");
   // Only the recorder's path has its body accepted.
-  if (client.PostReceived == client.ContentLength) RecordFormData(client);
+  if (client.PostData.size() == declared) RecordFormData(client);
 }
 
 void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
   std::string first;
   std::string last;
-  engine::GetFormValue(Client.PostBuffer.data(), "FirstName", first);
-  engine::GetFormValue(Client.PostBuffer.data(), "LastName", last);
+  engine::GetFormValue(Client.PostData.c_str(), "FirstName", first);
+  engine::GetFormValue(Client.PostData.c_str(), "LastName", last);
   const std::string& address = Client.PeerAddr();
   try {
     AppendToRecordFile(RecordFileName(), FormRecordLine(platform::Now(), first, last, address));

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/MyHttpConnection.h"
 #include "platform/DateTimeText.h"
 #include "tests/app/FormFixture.h"
 
@@ -288,7 +289,7 @@ TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
       "",  // no content-length header
       "Content-Length: 0\r\n",
       "Content-Length: -5\r\n",
-      "Content-Length: 1048577\r\n",
+      "Content-Length: 65537\r\n",
       "Content-Length: 2147483647\r\n",
   };
   for (const char* length : lengths) {
@@ -302,9 +303,21 @@ TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
   EXPECT_TRUE(WaitFor([&] { return form->HttpServer.ClientCount() == 0; }));
 }
 
-TEST_F(RequestHandlersTest, TakesABodyOfExactlyOneMebibyte) {
-  const std::string body = "FirstName=Big&LastName=Top&pad=" + std::string(1048576 - 31, 'a');
-  ASSERT_EQ(body.size(), 1048576u);
+// A declared length is no reason to hold memory: only the bytes that came are kept.
+TEST_F(RequestHandlersTest, HoldsOnlyTheBytesOfABodyThatHaveArrived) {
+  RawClient client(port);
+  client.Send(PostHeader(kRecorder, "Content-Length: 65536\r\n") + "FirstName=Ann");
+  ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 1; }));
+  ASSERT_EQ(form->HttpServer.ClientCount(), 1);
+  const auto& connection =
+      dynamic_cast<const TMyHttpConnection&>(form->HttpServer.Listener->Client(0));
+  EXPECT_EQ(connection.PostData, "FirstName=Ann");
+  EXPECT_LT(connection.PostData.capacity(), 1024u);
+}
+
+TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
+  const std::string body = "FirstName=Big&LastName=Top&pad=" + std::string(65536 - 31, 'a');
+  ASSERT_EQ(body.size(), 65536u);
   RawClient client(port);
   ASSERT_TRUE(SendWhileServing(client, Post(kRecorder, body)));
   ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
