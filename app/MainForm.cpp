@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/BuiltInPages.h"
+#include "app/DisplayText.h"
 #include "app/FormRecord.h"
 #include "app/MemoLines.h"
 #include "app/MyHttpConnection.h"
@@ -346,7 +347,7 @@ void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,
                                          engine::THttpGetFlag& Flags) {
   const std::string number = NextRequestNumber();
   AddActivityLine("[" + platform::FormatDateTime("HH:NN:SS", platform::Now()) + " " +
-                  Client.PeerAddr() + "] " + number + ": GET " + Client.Path);
+                  Client.PeerAddr() + "] " + number + ": GET " + OneLineText(Client.Path));
   ListHeaderLines(Client);
   if (platform::EqualsIgnoringAsciiCase(Client.Path, kTimePagePath)) {
     SendTimePage(Client, Flags);
@@ -357,7 +358,7 @@ void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,
 
 void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client,
                                           engine::THttpGetFlag& Flags) {
-  AddActivityLine(NextRequestNumber() + ": HEAD " + Client.Path);
+  AddActivityLine(NextRequestNumber() + ": HEAD " + OneLineText(Client.Path));
   if (NamesOwnFile(Client)) Flags = engine::hg404;
 }
 
@@ -369,7 +370,7 @@ void TTalivenForm::SendTimePage(engine::THttpConnection& Client, engine::THttpGe
 
 void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
                                           engine::THttpGetFlag& Flags) {
-  AddActivityLine(NextRequestNumber() + ": POST " + Client.Path);
+  AddActivityLine(NextRequestNumber() + ": POST " + OneLineText(Client.Path));
   ListHeaderLines(Client);
   // Any other path, and a body that is missing or too long to be held, keep the refusal
   // (hg404) that the event arrives with.
@@ -399,8 +400,8 @@ void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
     if (count < wanted) break;  // all that has arrived
   }
   if (client.PostData.size() == before) return;
-  // Everything received so far, up to a zero byte.
-  AddActivityLine("Data: '" + std::string(client.PostData.c_str()) + "'");
+  // Everything received so far, up to a zero byte, on one line.
+  AddActivityLine("Data: '" + OneLineText(client.PostData.c_str()) + "'");
   // Only the recorder's path has its body accepted.
   if (client.PostData.size() == declared) RecordFormData(client);
 }
@@ -454,7 +455,7 @@ void TTalivenForm::ListHeaderLines(const engine::THttpConnection& client) {
   if (!DisplayHeaderCheckBox->isChecked()) return;
   int number = 0;
   for (const std::string& header : client.HeaderLines) {
-    AddActivityLine("HDR" + std::to_string(++number) + ") " + header);
+    AddActivityLine("HDR" + std::to_string(++number) + ") " + OneLineText(header));
   }
 }
 

@@ -181,6 +181,18 @@ TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) 
   EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
 }
 
+// What a client sent never starts a line of its own on the display: control bytes are escaped.
+TEST_F(RequestHandlersTest, ShowsControlBytesFromClientsEscaped) {
+  form->DisplayHeaderCheckBox->setChecked(true);
+  Fetch("GET /a\r[09:40:00\t10.0.0.9]\t7:\tGET\t/forged HTTP/1.0\r\nX: 1\x1b[2J\x9f\xa0\r\n\r\n");
+  Fetch("HEAD /b\x85\x7f HTTP/1.0\r\n\r\n");
+  Fetch(Post(kRecorder, std::string("FirstName=A\r\n\0B", 15)));
+  EXPECT_EQ(Activity(),
+            (Lines{"[T 127.0.0.1] 1: GET /a%0D[09:40:00%0910.0.0.9]%097:%09GET%09/forged",
+                   "HDR1) X: 1%1B[2J%9F\xa0", "2: HEAD /b%85%7F", "3: POST " + kRecorder,
+                   "HDR1) Host: here", "HDR2) Content-Length: 15", "Data: 'FirstName=A%0D%0A'"}));
+}
+
 TEST_F(RequestHandlersTest, RecordsABodyWhateverPiecesItComesIn) {
   const std::string body = "FirstName=Ann&LastName=Smithee";
   ASSERT_EQ(body.size(), 30u);
