@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <string_view>
 
@@ -231,14 +232,34 @@ void TTalivenForm::showEvent(QShowEvent* event) {
 }
 
 void TTalivenForm::closeEvent(QCloseEvent* event) {
-  // An error while closing is reported and keeps the window open.
+  // An error while closing keeps the window open. It is reported once the close event has
+  // returned: a report shown inside it would make the next close attempt part of this one.
   try {
     FormClose();
     event->accept();
   } catch (const std::exception& e) {
     event->ignore();
-    ReportError(e.what());
+    QTimer::singleShot(0, this, [this, text = std::string(e.what())] { ReportError(text); });
   }
+}
+
+void TTalivenForm::CloseForTermination() {
+  std::string failure;
+  try {
+    WriteSettings();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  try {
+    CloseLogFile();
+  } catch (const std::exception& e) {
+    if (failure.empty()) failure = e.what();
+  }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    if (OnErrorReport) OnErrorReport(failure);
+  }
+  QCoreApplication::exit(0);
 }
 
 void TTalivenForm::FormCreate() {
@@ -265,15 +286,17 @@ void TTalivenForm::FormShow() {
 }
 
 void TTalivenForm::FormClose() {
-  {
-    platform::ProfileFile ini(FIniFileName);
-    ini.WriteString(kSection, "DocDir", HttpServer.DocDir);
-    ini.WriteString(kSection, "DefaultDoc", HttpServer.DefaultDoc);
-    ini.WriteString(kSection, "Port", HttpServer.Port());
-    ini.WriteInteger(kSection, "DisplayHeader", DisplayHeaderCheckBox->isChecked() ? 1 : 0);
-    ini.WriteInteger(kSection, "LogToFile", WriteLogFileCheckBox->isChecked() ? 1 : 0);
-  }
+  WriteSettings();
   CloseLogFile();
+}
+
+void TTalivenForm::WriteSettings() {
+  platform::ProfileFile ini(FIniFileName);
+  ini.WriteString(kSection, "DocDir", HttpServer.DocDir);
+  ini.WriteString(kSection, "DefaultDoc", HttpServer.DefaultDoc);
+  ini.WriteString(kSection, "Port", HttpServer.Port());
+  ini.WriteInteger(kSection, "DisplayHeader", DisplayHeaderCheckBox->isChecked() ? 1 : 0);
+  ini.WriteInteger(kSection, "LogToFile", WriteLogFileCheckBox->isChecked() ? 1 : 0);
 }
 
 void TTalivenForm::StartButtonClick() {
