@@ -107,45 +107,57 @@ def worst_time_page(port, seconds):
     return worst, count
 
 
+def post_slowly(port, size, piece, interval, meanwhile=lambda: None):
+    """Posts a form body of size bytes in pieces; calls meanwhile between them. Returns the
+    status line of the answer."""
+    body = b"FirstName=Slow&LastName=Form&pad="
+    body += b"a" * (size - len(body))
+    poster = socket.create_connection((HOST, port))
+    poster.sendall(b"POST /cgi-bin/cgifrm1.exe HTTP/1.0\r\nContent-Length: %d\r\n\r\n" % size)
+    sent = 0
+    next_piece = time.monotonic()
+    while sent < size:
+        if time.monotonic() >= next_piece:
+            poster.sendall(body[sent:sent + piece])
+            sent += piece
+            next_piece += interval
+        meanwhile()
+        time.sleep(max(0.0, min(0.001, next_piece - time.monotonic())))
+    poster.settimeout(10)
+    answer = b""
+    while True:
+        chunk = poster.recv(65536)
+        if not chunk:
+            break
+        answer += chunk
+    poster.close()
+    return answer.split(b"\r\n")[0]
+
+
 def slow_form(args, size=65536, piece=2048, interval=0.010):
     """A form body in pieces while another client asks for the time page again and again; the
-    same without the form first, for the machine's own noise. Wall-clock latencies need an idle
-    machine; the program's CPU time for the form is printed too."""
+    time page without the form first, for the machine's own noise, and the program's CPU time
+    for the form alone. Wall-clock latencies need an idle machine."""
     with tempfile.TemporaryDirectory() as folder:
         server = stress.Server(argparse.Namespace(program=args.program, server=None), folder)
         try:
+            if args.nice is not None:
+                # On a busy machine the scheduler's delays hide the program's own.
+                os.setpriority(os.PRIO_PROCESS, server.pid, args.nice)
             duration = size / piece * interval
             quiet_worst, quiet_count = worst_time_page(server.port, duration)
-            body = b"FirstName=Slow&LastName=Form&pad="
-            body += b"a" * (size - len(body))
-            poster = socket.create_connection((HOST, server.port))
-            poster.sendall(b"POST /cgi-bin/cgifrm1.exe HTTP/1.0\r\nContent-Length: %d\r\n\r\n"
-                           % size)
             ticks_before = server.cpu_ticks()
-            worst, count, sent = 0.0, 0, 0
-            next_piece = time.monotonic()
-            while sent < size:
-                if time.monotonic() >= next_piece:
-                    poster.sendall(body[sent:sent + piece])
-                    sent += piece
-                    next_piece += interval
-                worst = max(worst, time_page_once(server.port))
-                count += 1
-            poster.settimeout(10)
-            answer = b""
-            while True:
-                chunk = poster.recv(65536)
-                if not chunk:
-                    break
-                answer += chunk
-            poster.close()
+            post_slowly(server.port, size, piece, interval)
             time.sleep(0.2)  # the display shows the last lines within 40 ms
             cpu_ms = (server.cpu_ticks() - ticks_before) * 1000 / stress.TICKS
+            latencies = []
+            status = post_slowly(server.port, size, piece, interval,
+                                 lambda: latencies.append(time_page_once(server.port)))
             print("slow-form: worst time-page latency %.1f ms over %d requests while a %d-byte "
                   "form body arrived in %d-byte pieces every %.0f ms (%.1f ms over %d requests "
-                  "without it); the program's CPU time for the form %.0f ms; answered %r"
-                  % (worst * 1000, count, size, piece, interval * 1000, quiet_worst * 1000,
-                     quiet_count, cpu_ms, answer.split(b"\r\n")[0]))
+                  "without it); the program's CPU time for the form alone %.0f ms; answered %r"
+                  % (max(latencies) * 1000, len(latencies), size, piece, interval * 1000,
+                     quiet_worst * 1000, quiet_count, cpu_ms, status))
         finally:
             server.stop()
 
@@ -185,6 +197,8 @@ def main():
                                                 "growing-file", "all"])
     parser.add_argument("--server", help="docserve")
     parser.add_argument("--program", help="taliven")
+    parser.add_argument("--nice", type=int, help="slow-form: the program's nice value (below 0 "
+                        "needs root), to judge latency on a busy machine")
     args = parser.parse_args()
     stress.raise_own_descriptor_limit()
     engine = {"header-flood": header_flood, "growing-file": growing_file}
