@@ -33,12 +33,12 @@ int main(int argc, char* argv[]) {
   const app::TLoopNotifier loopNotifier(
       loop, [&TalivenForm](const std::string& text) { TalivenForm.ReportError(text); });
 
-  // A request to end (Ctrl+C, a log-out, kill) is taken as "Exit", so that the settings are
-  // written and the log file is closed.
+  // A request to end (Ctrl+C, a log-out, kill) writes the settings and closes the log file as
+  // "Exit" does, and then ends the program even when the settings could not be written.
   QSocketNotifier terminationNotifier(terminationSignals.Fd(), QSocketNotifier::Read);
   QObject::connect(&terminationNotifier, &QSocketNotifier::activated, [&] {
     terminationSignals.Take();
-    TalivenForm.PopItem_Exit->trigger();
+    TalivenForm.CloseForTermination();
   });
 
   TalivenForm.show();

@@ -7,10 +7,13 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <string_view>
 
 #include "app/BuiltInPages.h"
+#include "app/DisplayText.h"
 #include "app/FormRecord.h"
 #include "app/MemoLines.h"
 #include "app/MyHttpConnection.h"
@@ -38,9 +41,12 @@ constexpr int kDisplayDelayMs = 40;
 constexpr std::string_view kLogTimePattern = "HH:NN:SS YYYY/MM/DD";
 constexpr std::string_view kTimePagePath = "/time.htm";
 constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
-// The largest form body that the recorder takes; a longer one is refused before any of it is
-// held.
-constexpr std::int32_t kMaxPostedLength = 1048576;
+// The largest form body that the recorder takes (a two-field form is a few hundred bytes); a
+// longer one is refused before any of it is held. Every arrival shows all received so far, so
+// the display's work grows with the square of this.
+constexpr std::int32_t kMaxPostedLength = 65536;
+// The recorder takes the bytes that have arrived in pieces of this size.
+constexpr int kPostedPieceSize = 4096;
 
 QString FromBytes(const std::string& bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -226,14 +232,34 @@ void TTalivenForm::showEvent(QShowEvent* event) {
 }
 
 void TTalivenForm::closeEvent(QCloseEvent* event) {
-  // An error while closing is reported and keeps the window open.
+  // An error while closing keeps the window open. It is reported once the close event has
+  // returned: a report shown inside it would make the next close attempt part of this one.
   try {
     FormClose();
     event->accept();
   } catch (const std::exception& e) {
     event->ignore();
-    ReportError(e.what());
+    QTimer::singleShot(0, this, [this, text = std::string(e.what())] { ReportError(text); });
   }
+}
+
+void TTalivenForm::CloseForTermination() {
+  std::string failure;
+  try {
+    WriteSettings();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  try {
+    CloseLogFile();
+  } catch (const std::exception& e) {
+    if (failure.empty()) failure = e.what();
+  }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    if (OnErrorReport) OnErrorReport(failure);
+  }
+  QCoreApplication::exit(0);
 }
 
 void TTalivenForm::FormCreate() {
@@ -260,15 +286,17 @@ void TTalivenForm::FormShow() {
 }
 
 void TTalivenForm::FormClose() {
-  {
-    platform::ProfileFile ini(FIniFileName);
-    ini.WriteString(kSection, "DocDir", HttpServer.DocDir);
-    ini.WriteString(kSection, "DefaultDoc", HttpServer.DefaultDoc);
-    ini.WriteString(kSection, "Port", HttpServer.Port());
-    ini.WriteInteger(kSection, "DisplayHeader", DisplayHeaderCheckBox->isChecked() ? 1 : 0);
-    ini.WriteInteger(kSection, "LogToFile", WriteLogFileCheckBox->isChecked() ? 1 : 0);
-  }
+  WriteSettings();
   CloseLogFile();
+}
+
+void TTalivenForm::WriteSettings() {
+  platform::ProfileFile ini(FIniFileName);
+  ini.WriteString(kSection, "DocDir", HttpServer.DocDir);
+  ini.WriteString(kSection, "DefaultDoc", HttpServer.DefaultDoc);
+  ini.WriteString(kSection, "Port", HttpServer.Port());
+  ini.WriteInteger(kSection, "DisplayHeader", DisplayHeaderCheckBox->isChecked() ? 1 : 0);
+  ini.WriteInteger(kSection, "LogToFile", WriteLogFileCheckBox->isChecked() ? 1 : 0);
 }
 
 void TTalivenForm::StartButtonClick() {
@@ -342,7 +370,7 @@ void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,
                                          engine::THttpGetFlag& Flags) {
   const std::string number = NextRequestNumber();
   AddActivityLine("[" + platform::FormatDateTime("HH:NN:SS", platform::Now()) + " " +
-                  Client.PeerAddr() + "] " + number + ": GET " + Client.Path);
+                  Client.PeerAddr() + "] " + number + ": GET " + OneLineText(Client.Path));
   ListHeaderLines(Client);
   if (platform::EqualsIgnoringAsciiCase(Client.Path, kTimePagePath)) {
     SendTimePage(Client, Flags);
@@ -353,7 +381,7 @@ void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,
 
 void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client,
                                           engine::THttpGetFlag& Flags) {
-  AddActivityLine(NextRequestNumber() + ": HEAD " + Client.Path);
+  AddActivityLine(NextRequestNumber() + ": HEAD " + OneLineText(Client.Path));
   if (NamesOwnFile(Client)) Flags = engine::hg404;
 }
 
@@ -365,7 +393,7 @@ void TTalivenForm::SendTimePage(engine::THttpConnection& Client, engine::THttpGe
 
 void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
                                           engine::THttpGetFlag& Flags) {
-  AddActivityLine(NextRequestNumber() + ": POST " + Client.Path);
+  AddActivityLine(NextRequestNumber() + ": POST " + OneLineText(Client.Path));
   ListHeaderLines(Client);
   // Any other path, and a body that is missing or too long to be held, keep the refusal
   // (hg404) that the event arrives with.
@@ -374,34 +402,38 @@ void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
   auto& client = dynamic_cast<TMyHttpConnection&>(Client);
   Flags = engine::hgAcceptData;
   client.SetLineMode(false);  // the body arrives as raw bytes, those that came with the header too
-  client.PostBuffer.resize(static_cast<std::size_t>(client.ContentLength) + 1);
-  client.PostReceived = 0;
+  client.PostData.clear();
 }
 
 void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
   auto& client = dynamic_cast<TMyHttpConnection&>(Client);
-  const std::int32_t remaining = client.ContentLength - client.PostReceived;
-  if (remaining <= 0) {
+  const std::size_t declared = static_cast<std::size_t>(client.ContentLength);
+  char piece[kPostedPieceSize];
+  if (client.PostData.size() >= declared) {
     // Bytes beyond the declared length are dropped unseen.
-    char scratch[255];
-    client.Receive(scratch, sizeof scratch);
+    client.Receive(piece, sizeof piece);
     return;
   }
-  const int count = client.Receive(client.PostBuffer.data() + client.PostReceived, remaining);
-  if (count <= 0) return;
-  client.PostReceived += count;
-  client.PostBuffer[static_cast<std::size_t>(client.PostReceived)] = '\0';
-  // Everything received so far, up to a zero byte.
-  AddActivityLine("Data: '" + std::string(client.PostBuffer.data()) + "'");
+  const std::size_t before = client.PostData.size();
+  while (client.PostData.size() < declared) {
+    const int wanted = static_cast<int>(std::min(declared - client.PostData.size(), sizeof piece));
+    const int count = client.Receive(piece, wanted);
+    if (count <= 0) break;
+    client.PostData.append(piece, static_cast<std::size_t>(count));
+    if (count < wanted) break;  // all that has arrived
+  }
+  if (client.PostData.size() == before) return;
+  // Everything received so far, up to a zero byte, on one line.
+  AddActivityLine("Data: '" + OneLineText(client.PostData.c_str()) + "'");
   // Only the recorder's path has its body accepted.
-  if (client.PostReceived == client.ContentLength) RecordFormData(client);
+  if (client.PostData.size() == declared) RecordFormData(client);
 }
 
 void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
   std::string first;
   std::string last;
-  engine::GetFormValue(Client.PostBuffer.data(), "FirstName", first);
-  engine::GetFormValue(Client.PostBuffer.data(), "LastName", last);
+  engine::GetFormValue(Client.PostData.c_str(), "FirstName", first);
+  engine::GetFormValue(Client.PostData.c_str(), "LastName", last);
   const std::string& address = Client.PeerAddr();
   try {
     AppendToRecordFile(RecordFileName(), FormRecordLine(platform::Now(), first, last, address));
@@ -446,7 +478,7 @@ void TTalivenForm::ListHeaderLines(const engine::THttpConnection& client) {
   if (!DisplayHeaderCheckBox->isChecked()) return;
   int number = 0;
   for (const std::string& header : client.HeaderLines) {
-    AddActivityLine("HDR" + std::to_string(++number) + ") " + header);
+    AddActivityLine("HDR" + std::to_string(++number) + ") " + OneLineText(header));
   }
 }
 

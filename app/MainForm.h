@@ -58,6 +58,11 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   void OpenLogFile();
   void CloseLogFile();
 
+  // A termination signal: the close handling, then the end of the program whatever the
+  // settings write did. Its error report goes to standard error and to OnErrorReport; no
+  // message box holds the end.
+  void CloseForTermination();
+
   const std::string& ProgramDir() const { return FProgramDir; }
   const std::string& IniFileName() const { return FIniFileName; }
   const std::string& LogFileName() const { return FLogFileName; }
@@ -81,7 +86,9 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
 
   void FormCreate();
   void FormShow();
+  // The close handling: the settings written, the log file closed.
   void FormClose();
+  void WriteSettings();
   void StartButtonClick();
   void StopButtonClick();
   void ClearButtonClick();

@@ -2,8 +2,7 @@
 // form posted to the form recorder.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <string>
 
 #include "engine/HttpConnection.h"
 
@@ -13,11 +12,9 @@ class TMyHttpConnection : public engine::THttpConnection {
  public:
   using engine::THttpConnection::THttpConnection;
 
-  // The posted data of the current recorder request followed by a terminating zero byte, so
-  // ContentLength + 1 bytes; empty until a recorder request sizes it.
-  std::vector<char> PostBuffer;
-  // Number of posted bytes received into PostBuffer so far.
-  std::int32_t PostReceived = 0;
+  // The posted data of the current recorder request received so far. It grows with the bytes
+  // that arrive, never by the declared length in advance.
+  std::string PostData;
 };
 
 }  // namespace app

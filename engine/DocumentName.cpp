@@ -68,6 +68,8 @@ std::string ResolveDocumentName(std::string_view docDir, std::string_view docume
   // A zero byte would make the C library look up a shorter, different name.
   if (docDir.find('\0') != std::string_view::npos || document.find('\0') != std::string_view::npos)
     return {};
+  // "a.htm/" and "a.htm/." name a folder, even where normalising would leave "a.htm".
+  if (document.ends_with('/') || document.ends_with("/.")) return {};
   std::string folder = AbsoluteName(docDir);
   std::string name = AbsoluteName(document);
   if (folder.empty() || name.empty()) return {};

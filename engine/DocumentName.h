@@ -25,7 +25,8 @@ std::string NormalizePath(std::string_view name);
 // The absolute, normalised form of `document` when it lies inside `docDir` (both made absolute
 // against the current folder first, then compared segment by segment, so "/srv/www2/x" is not
 // inside "/srv/www"); empty when it does not, or when either name holds a zero byte. This is the
-// name the presence test examines, and so the name to open when the document is sent.
+// name the presence test examines, and so the name to open when the document is sent. A name
+// ending in "/" or "/." names a folder, never a document: empty too.
 std::string ResolveDocumentName(std::string_view docDir, std::string_view document);
 
 // The presence test: the resolved document opened for reading when it is a regular file

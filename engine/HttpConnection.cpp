@@ -122,21 +122,20 @@ void THttpConnection::DoPostDocument(THttpGetFlag& Flags) {
 void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::uint16_t Error) {
   switch (RequestState) {
     case rsRequestLine:
+      if (answer_shut_sending_) {
+        // Nobody could be answered on this connection any more.
+        ReceivedLine = ReceiveStr();
+        CloseDelayed();
+        break;
+      }
       // Whatever the line, an empty one too, it starts a request.
-      ReceiveLine();
+      head_bytes_ = ReceiveLine();
       StartRequest();
       ParseRequestLine();
       RequestState = rsHeaderLines;
       break;
     case rsHeaderLines:
-      ReceiveLine();
-      if (ReceivedLine.empty()) {
-        RequestState = rsRequestBody;  // before the dispatch: its handlers see the new state
-        DispatchRequest();
-      } else {
-        RecogniseHeader();
-        HeaderLines.push_back(std::move(ReceivedLine));
-      }
+      ReceiveHeaderLine();
       break;
     case rsRequestBody:
       if (PostedDataAccepted && OnPostedData) {
@@ -148,12 +147,39 @@ void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::ui
   }
 }
 
-// Takes the pending line into ReceivedLine without its LF and one CR right before that LF.
-void THttpConnection::ReceiveLine() {
+// Takes the pending line into ReceivedLine without its LF and one CR right before that LF;
+// returns the line's length as received.
+std::size_t THttpConnection::ReceiveLine() {
   ReceivedLine = ReceiveStr();
-  if (ReceivedLine.empty() || ReceivedLine.back() != '\n') return;
+  drops_seen_ = DropCount();
+  const std::size_t received = ReceivedLine.size();
+  if (ReceivedLine.empty() || ReceivedLine.back() != '\n') return received;
   ReceivedLine.pop_back();
   if (!ReceivedLine.empty() && ReceivedLine.back() == '\r') ReceivedLine.pop_back();
+  return received;
+}
+
+// A header line, or the empty line that ends the head and dispatches the request. What the
+// head may hold is bounded: past the limit the request is refused unseen.
+void THttpConnection::ReceiveHeaderLine() {
+  const bool cut = DropCount() != drops_seen_;
+  const std::size_t received = ReceiveLine();
+  // The rest of a line whose beginning the socket dropped: none of it counts or is kept.
+  if (cut) return;
+  head_bytes_ += received;
+  if (head_bytes_ > kMaxHeadBytes) {
+    HeaderLines = {};
+    RequestState = rsRequestBody;  // whatever else comes is dropped until the close
+    ReplyNotFoundAndClose();
+    return;
+  }
+  if (ReceivedLine.empty()) {
+    RequestState = rsRequestBody;  // before the dispatch: its handlers see the new state
+    DispatchRequest();
+  } else {
+    RecogniseHeader();
+    HeaderLines.push_back(std::move(ReceivedLine));
+  }
 }
 
 void THttpConnection::StartRequest() {
@@ -413,6 +439,7 @@ void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t
   // Only the header of an empty file can still wait in the queue; it must leave first.
   if (BufferedByteCount() > 0) Send(nullptr, 0);
   ShutDown(1);
+  answer_shut_sending_ = true;
   PostMessage(WM_ANSWER_DONE);
 }
 

@@ -19,6 +19,9 @@ namespace engine {
 // Posted by the stream sender to the connection itself when a streamed answer has ended.
 inline constexpr unsigned WM_ANSWER_DONE = platform::WM_USER + 40;
 
+// The most that a request line and its header lines may take, line ends included.
+inline constexpr std::size_t kMaxHeadBytes = 65536;
+
 // Where reception of the current request stands.
 enum TRequestState : std::uint8_t {
   rsRequestLine,  // waiting for a request line
@@ -105,7 +108,8 @@ class THttpConnection : public platform::TClientSocket {
   void HandleMessage(const platform::Message& msg) override;
 
  private:
-  void ReceiveLine();
+  std::size_t ReceiveLine();
+  void ReceiveHeaderLine();
   void StartRequest();
   void RecogniseHeader();
   void ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody);
@@ -115,6 +119,10 @@ class THttpConnection : public platform::TClientSocket {
   void ReplyNotFoundAndClose();
   void ReplyRangeNotSatisfiable(std::int64_t Size);
   void InstallAnswerDataSent();
+
+  std::size_t head_bytes_ = 0;        // the current request's head so far, line ends included
+  std::uint64_t drops_seen_ = 0;      // the socket's DropCount at the last line received
+  bool answer_shut_sending_ = false;  // an answer has ended with the sending side shut down
 };
 
 }  // namespace engine

@@ -93,7 +93,8 @@ TDateTime FileLastWriteDate(const std::string& name) {
 }
 
 TDateTime FileTimeToDateTime(const timespec& time) {
-  TDateTime date = UnixTimeToDateTime(time.tv_sec, time.tv_nsec);
+  // The whole seconds only: rounding the fraction could show the next second, even the next day.
+  TDateTime date = UnixTimeToDateTime(time.tv_sec, 0);
   return SplitDateTime(date) ? date : 0;
 }
 

@@ -22,7 +22,8 @@ TDateTime UnixTimeToDateTime(std::int64_t seconds, std::int64_t nanoseconds);
 // which no such text can show.
 std::string HttpDateText(TDateTime value);
 
-// A file's time (as the system gives it, UTC) as a date-time; 0 when HttpDateText cannot show it.
+// A file's time (as the system gives it, UTC) as a date-time of its whole seconds, the fraction
+// dropped; 0 when HttpDateText cannot show it.
 TDateTime FileTimeToDateTime(const timespec& time);
 
 // The modification time of the entry `name` (any kind, folders included; symbolic links are

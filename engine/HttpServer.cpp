@@ -1,7 +1,6 @@
 #include "engine/HttpServer.h"
 
 #include <cstdio>
-#include <exception>
 
 namespace engine {
 
@@ -134,8 +133,9 @@ void THttpServer::Stop() {
   for (int index = Listener->ClientCount() - 1; index >= 0; --index) {
     try {
       Listener->Client(index).Abort();
-    } catch (const std::exception&) {
-      // One connection that cannot be aborted must not keep the others open.
+    } catch (...) {
+      // One connection that cannot be aborted, whatever it throws, must not keep the others
+      // open.
     }
   }
 }

@@ -192,6 +192,7 @@ bool TCustomLineSocket::RaiseDataAvailable(Delivery origin) {
 void TCustomLineSocket::DropOverlongLine() {
   if (LineLimit <= 0 || Unread() <= static_cast<std::size_t>(LineLimit)) return;
   if (AvailableLineLength() > 0) return;
+  ++drop_count_;
   recv_buffer_.clear();
   recv_offset_ = 0;
   line_scan_ = 0;

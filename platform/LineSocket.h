@@ -45,6 +45,9 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   // The bytes dropped are always the first LineLimit + 1 of the unfinished line, however the
   // network split them.
   int LineLimit = kDefaultLineLimit;
+  // How many times the drop rule has dropped bytes: a line received after this changed is the
+  // rest of a cut line.
+  std::uint64_t DropCount() const { return drop_count_; }
 
   // Applied when a descriptor is attached (Dup).
   TSocketLingerOnOff LingerOnOff = wsLingerNoSet;
@@ -171,6 +174,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   std::size_t line_scan_ = 0;         // recv_buffer_ holds no LineEnd starting before this offset
   std::string line_scan_end_;         // the LineEnd that line_scan_ was found for
   std::uint64_t received_count_ = 0;  // bytes the owner has taken, to see whether it took any
+  std::uint64_t drop_count_ = 0;
   bool peer_closed_ = false;
   std::uint16_t peer_error_ = 0;
   bool input_paused_ = false;  // the owner took nothing of what was delivered

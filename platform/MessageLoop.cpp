@@ -175,16 +175,26 @@ void MessageLoop::RunDueTimers() {
   std::uint64_t expirations;
   while (read(timer_fd_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
   }
+  // The expiry disarmed the timer descriptor: it is armed again for what is left, however the
+  // callbacks end.
+  struct Rearm {
+    MessageLoop& loop;
+    ~Rearm() { loop.ArmTimerFd(); }
+  } rearm{*this};
   const auto now = Clock::now();
-  // Only timers due now run; one added by a callback waits for a later round.
-  std::vector<std::function<void()>> due;
-  while (!timers_.empty() && timers_.begin()->first.first <= now) {
-    auto node = timers_.extract(timers_.begin());
-    timer_deadlines_.erase(node.key().second);
-    due.push_back(std::move(node.mapped()));
+  // Only timers due now run; one added by a callback waits for a later round. Each is taken
+  // out only when its turn comes, so that an earlier callback can still cancel it.
+  std::vector<TimerId> due;
+  for (auto it = timers_.begin(); it != timers_.end() && it->first.first <= now; ++it) {
+    due.push_back(it->first.second);
   }
-  ArmTimerFd();
-  for (auto& callback : due) callback();
+  for (const TimerId id : due) {
+    const auto deadline = timer_deadlines_.find(id);
+    if (deadline == timer_deadlines_.end()) continue;  // cancelled meanwhile
+    auto node = timers_.extract({deadline->second, id});
+    timer_deadlines_.erase(deadline);
+    node.mapped()();
+  }
 }
 
 void MessageLoop::DispatchPosted() {

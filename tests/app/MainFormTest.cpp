@@ -229,13 +229,34 @@ TEST_F(MainFormTest, KeysThatAreNeverReadChangeNothing) {
                                 "LogToFile=0\r\n");
 }
 
+// Each close attempt runs the close handling; its report follows once the close event is over.
 TEST_F(MainFormTest, AnUnwritableSettingsFileKeepsTheWindowOpen) {
   ShowListening();
   std::filesystem::remove(InFolder("taliven.ini"));
   std::filesystem::create_directory(InFolder("taliven.ini"));
+  const std::string report = "Unable to write to " + InFolder("taliven.ini");
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(errors, Lines{"Unable to write to " + InFolder("taliven.ini")});
+  EXPECT_TRUE(errors.empty());
+  ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }));
+  EXPECT_EQ(errors, Lines{report});
+  EXPECT_FALSE(form->close());
+  ASSERT_TRUE(WaitFor([&] { return errors.size() == 2; }));
+  EXPECT_EQ(errors, (Lines{report, report}));
+}
+
+// A termination signal ends the program after the close handling, even when it failed.
+TEST_F(MainFormTest, ATerminationClosesTheLogWhateverTheSettingsWriteDid) {
+  ShowListening();
+  form->WriteLogFileCheckBox->setChecked(true);
+  std::filesystem::remove(InFolder("taliven.ini"));
+  std::filesystem::create_directory(InFolder("taliven.ini"));
+  const std::string report = "Unable to write to " + InFolder("taliven.ini");
+  ::testing::internal::CaptureStderr();
+  form->CloseForTermination();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), report + "\n");
+  EXPECT_EQ(errors, Lines{report});
+  EXPECT_NE(ReadFile(InFolder("taliven.log")).find("Log file Closed.]"), std::string::npos);
 }
 
 TEST_F(MainFormTest, LinksOpenTheSiteHereAndOnTheNetwork) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/MyHttpConnection.h"
 #include "platform/DateTimeText.h"
 #include "tests/app/FormFixture.h"
 
@@ -196,6 +197,18 @@ TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) 
   EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
 }
 
+// What a client sent never starts a line of its own on the display: control bytes are escaped.
+TEST_F(RequestHandlersTest, ShowsControlBytesFromClientsEscaped) {
+  form->DisplayHeaderCheckBox->setChecked(true);
+  Fetch("GET /a\r[09:40:00\t10.0.0.9]\t7:\tGET\t/forged HTTP/1.0\r\nX: 1\x1b[2J\x9f\xa0\r\n\r\n");
+  Fetch("HEAD /b\x85\x7f HTTP/1.0\r\n\r\n");
+  Fetch(Post(kRecorder, std::string("FirstName=A\r\n\0B", 15)));
+  EXPECT_EQ(Activity(),
+            (Lines{"[T 127.0.0.1] 1: GET /a%0D[09:40:00%0910.0.0.9]%097:%09GET%09/forged",
+                   "HDR1) X: 1%1B[2J%9F\xa0", "2: HEAD /b%85%7F", "3: POST " + kRecorder,
+                   "HDR1) Host: here", "HDR2) Content-Length: 15", "Data: 'FirstName=A%0D%0A'"}));
+}
+
 TEST_F(RequestHandlersTest, RecordsABodyWhateverPiecesItComesIn) {
   const std::string body = "FirstName=Ann&LastName=Smithee";
   ASSERT_EQ(body.size(), 30u);
@@ -304,7 +317,7 @@ TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
       "",  // no content-length header
       "Content-Length: 0\r\n",
       "Content-Length: -5\r\n",
-      "Content-Length: 1048577\r\n",
+      "Content-Length: 65537\r\n",
       "Content-Length: 2147483647\r\n",
   };
   for (const char* length : lengths) {
@@ -318,9 +331,21 @@ TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
   EXPECT_TRUE(WaitFor([&] { return form->HttpServer.ClientCount() == 0; }));
 }
 
-TEST_F(RequestHandlersTest, TakesABodyOfExactlyOneMebibyte) {
-  const std::string body = "FirstName=Big&LastName=Top&pad=" + std::string(1048576 - 31, 'a');
-  ASSERT_EQ(body.size(), 1048576u);
+// A declared length is no reason to hold memory: only the bytes that came are kept.
+TEST_F(RequestHandlersTest, HoldsOnlyTheBytesOfABodyThatHaveArrived) {
+  RawClient client(port);
+  client.Send(PostHeader(kRecorder, "Content-Length: 65536\r\n") + "FirstName=Ann");
+  ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 1; }));
+  ASSERT_EQ(form->HttpServer.ClientCount(), 1);
+  const auto& connection =
+      dynamic_cast<const TMyHttpConnection&>(form->HttpServer.Listener->Client(0));
+  EXPECT_EQ(connection.PostData, "FirstName=Ann");
+  EXPECT_LT(connection.PostData.capacity(), 1024u);
+}
+
+TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
+  const std::string body = "FirstName=Big&LastName=Top&pad=" + std::string(65536 - 31, 'a');
+  ASSERT_EQ(body.size(), 65536u);
   RawClient client(port);
   ASSERT_TRUE(SendWhileServing(client, Post(kRecorder, body)));
   ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));

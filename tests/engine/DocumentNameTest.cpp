@@ -66,6 +66,10 @@ TEST(ResolveDocumentName, RequiresTheNameInsideTheFolder) {
       {"/srv/www", "/srv/www/../www2/x", ""},
       {"/srv/www", "/srv/www/../../etc/passwd", ""},
       {"/", "/etc/passwd", "/etc/passwd"},
+      {"/srv/www", "/srv/www/a/", ""},
+      {"/srv/www", "/srv/www/a/.", ""},
+      {"/srv/www", "/srv/www/a/..", ""},
+      {"/srv/www", "/srv/www/a/.b", "/srv/www/a/.b"},
       {"/srv/www", "/srv/www/a\0b"s, ""},
       {"/srv/www\0"s, "/srv/www/a", ""},
   };
@@ -112,8 +116,9 @@ TEST_F(IsDocumentPresentTest, RegularFilesInsideTheFolderArePresent) {
 }
 
 TEST_F(IsDocumentPresentTest, FoldersMissingNamesAndOtherEntriesAreNot) {
-  for (const char* path : {"/sub", "/sub/", "/missing.htm", "/dangling.htm", "/fifo",
-                           "/index.html%00.txt", "/index.html/"})
+  for (const char* path :
+       {"/sub", "/sub/", "/missing.htm", "/dangling.htm", "/fifo", "/index.html%00.txt",
+        "/index.html/", "/index.html%2F", "/index.html%2f%2E", "/sub/page.htm%2F"})
     EXPECT_FALSE(IsPresent(path)) << path;
 }
 

@@ -24,6 +24,7 @@ using testing_support::RawClient;
 using testing_support::ReadToEnd;
 using testing_support::RunLoopUntil;
 using testing_support::RunLoopUntilIdle;
+using testing_support::SendWhileRunning;
 using testing_support::TempFolder;
 
 constexpr std::int64_t kJan1st2000Noon = 946730096;  // 2000-01-01 12:34:56 UTC
@@ -347,6 +348,46 @@ TEST_F(HttpConnectionTest, BuildsTheDocumentNameFromDocDirPathAndDefaultDoc) {
   }
 }
 
+// The request line and header lines together, line ends included, may take 64 KiB; a longer
+// head is refused unseen and not kept. What the socket drops of an overlong line, and the rest
+// of that line, do not count.
+TEST_F(HttpConnectionTest, BoundsWhatAHeadMayHold) {
+  const std::string request_line = "GET /a.txt HTTP/1.0\r\n";
+  // A head of exactly `size` bytes: the request line, one filler line and the empty line.
+  auto head_of = [&](std::size_t size) {
+    return request_line + "X: " + std::string(size - request_line.size() - 7, 'x') + "\r\n\r\n";
+  };
+  std::string many_lines = request_line;
+  for (int i = 0; i < 10000; ++i) many_lines += "X-Line: 1\r\n";
+  const std::string answered = DocumentHead("HTTP/1.0", "text/plain", 12) + "Hello world\n";
+  const std::string refused = NotFoundAnswer("HTTP/1.0", "/a.txt");
+  struct Case {
+    std::string name, request, answer;
+    std::vector<std::string> header_lines;
+  } cases[] = {
+      {"at the limit", head_of(65536), answered, {"X: " + std::string(65536 - 21 - 7, 'x')}},
+      {"one byte more", head_of(65537), refused, {}},
+      {"many short lines", many_lines + "\r\n", refused, {}},
+      {"one 1 MiB line",
+       request_line + "X-Big: " + std::string(1 << 20, 'a') + "\r\nHost: h\r\n\r\n",
+       answered,
+       {"Host: h"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Events.clear();
+    Last.reset();
+    RawClient client(listener.BoundPort());
+    ASSERT_TRUE(SendWhileRunning(loop, client, c.request));
+    EXPECT_EQ(ReadToEnd(loop, client), c.answer);
+    EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
+    EXPECT_EQ(Events, c.answer == refused ? std::vector<std::string>{}
+                                          : std::vector<std::string>{"GET /a.txt"});
+    ASSERT_TRUE(Last);
+    EXPECT_EQ(Last->HeaderLines, c.header_lines);
+  }
+}
+
 TEST_F(HttpConnectionTest, RecognisesHeaders) {
   using Field = std::string Snapshot::*;
   struct Case {
@@ -586,6 +627,17 @@ TEST_F(HttpConnectionTest, AnswersPathsLeadingOutOfTheFolderAsNotFound) {
   }
 }
 
+// Only an unescaped "/" at the end asks for the default document; an escaped one names a folder.
+TEST_F(HttpConnectionTest, AnswersANameEndingInAnEscapedSeparatorAsNotFound) {
+  for (const char* path : {"/a.txt%2F", "/a.txt%2f", "/sub/b.txt%2F%2E", "/sub%2F"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Exchange("GET " + std::string(path) + " HTTP/1.0\r\n\r\n"),
+              NotFoundAnswer("HTTP/1.0", path));
+  }
+  EXPECT_EQ(Exchange("GET /sub/ HTTP/1.0\r\n\r\n"),
+            DocumentHead("HTTP/1.0", "text/html", 8) + "sub home");
+}
+
 TEST_F(HttpConnectionTest, AnswersAFileThatCannotBeOpenedAsNotFound) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
   chmod(WriteDocument("locked.txt", "x").c_str(), 0);
@@ -648,6 +700,21 @@ TEST_F(HttpConnectionTest, KeepsTheConnectionAfterAStreamedAnswerOnlyForKeepAliv
     client.Close();
     EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
   }
+}
+
+// Nothing could answer a request that follows an answer on the same connection.
+TEST_F(HttpConnectionTest, ClosesOnARequestAfterAKeptAliveAnswer) {
+  RawClient client(listener.BoundPort());
+  client.Send("GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n");
+  ReadToEnd(loop, client);
+  RunLoopUntilIdle(loop);
+  ASSERT_EQ(listener.ClientCount(), 1);
+  client.Send("GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n");
+  EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }))
+      << "the connection stayed open";
+  EXPECT_EQ(Events, std::vector<std::string>{"GET /a.txt"});
+  ASSERT_TRUE(Last);
+  EXPECT_FALSE(Last->HadReplyStream);
 }
 
 TEST_F(HttpConnectionTest, DiscardsASecondRequestSentBeforeTheFirstAnswerEnds) {

@@ -93,8 +93,17 @@ TEST_F(FileLastWriteDateTest, GivesTheModificationTimeInUtc) {
   std::string file = folder_.WriteFile("a.txt", "hello");
   ASSERT_TRUE(SetModificationTime(file, 946730096, 250000000));
   TDateTime date = FileLastWriteDate(file);
-  EXPECT_DOUBLE_EQ(date, UnixTimeToDateTime(946730096, 250000000));
+  EXPECT_DOUBLE_EQ(date, UnixTimeToDateTime(946730096, 0));
   EXPECT_EQ(HttpDateText(date), "Sat, 01 Jan 2000 12:34:56");
+}
+
+// The fraction of a second is dropped, never rounded up into the next second (or day).
+TEST_F(FileLastWriteDateTest, ShowsTheWholeSecondsOfTheFileTime) {
+  std::string file = folder_.WriteFile("a.txt", "hello");
+  ASSERT_TRUE(SetModificationTime(file, 946771199, 999600000));  // 2000-01-01 23:59:59.9996
+  EXPECT_EQ(HttpDateText(FileLastWriteDate(file)), "Sat, 01 Jan 2000 23:59:59");
+  if (!SetModificationTime(file, -1000000000, 999999999)) GTEST_SKIP() << "no times before 1970";
+  EXPECT_EQ(HttpDateText(FileLastWriteDate(file)), "Sun, 24 Apr 1938 22:13:20");
 }
 
 TEST_F(FileLastWriteDateTest, FollowsSymbolicLinksAndDatesFolders) {
@@ -128,8 +137,8 @@ TEST_F(FileLastWriteDateTest, NoEntryGivesZero) {
 
 TEST_F(FileLastWriteDateTest, DateBeyondYear9999GivesZero) {
   // Disk file systems cap times long before the year 10000; a memory file system does not.
-  testing_support::TempFolder memoryFolder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
-                                                                          : folder_.Path());
+  testing_support::TempFolder memoryFolder(
+      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : folder_.Path());
   std::string file = memoryFolder.WriteFile("future.txt", "");
   if (!SetModificationTime(file, 253402300800, 0)) GTEST_SKIP() << "file system caps times";
   EXPECT_EQ(FileLastWriteDate(file), 0);

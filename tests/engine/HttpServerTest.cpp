@@ -218,6 +218,29 @@ TEST_F(HttpServerTest, StopAbortsEveryConnectionNewestFirst) {
   }
 }
 
+// A connection whose closing throws something that is no standard exception.
+class ThrowingConnection : public THttpConnection {
+ public:
+  using THttpConnection::THttpConnection;
+
+ protected:
+  void DoChangeState(platform::TSocketState old_state, platform::TSocketState new_state) override {
+    THttpConnection::DoChangeState(old_state, new_state);
+    if (new_state == platform::wsClosed) throw 7;
+  }
+};
+
+TEST_F(HttpServerTest, StopAbortsEveryConnectionWhateverOneThrows) {
+  server->SetClientClass<ThrowingConnection>();
+  server->Start();
+  auto a = Connect();
+  auto b = Connect();
+  EXPECT_NO_THROW(server->Stop());
+  EXPECT_TRUE(ReadToEnd(loop, *a).empty());
+  EXPECT_TRUE(ReadToEnd(loop, *b).empty());
+  EXPECT_TRUE(RunLoopUntil(loop, [&] { return server->ClientCount() == 0; }));
+}
+
 TEST_F(HttpServerTest, CountsTheLeavingClientInItsDisconnectEvent) {
   server->Start();
   RawClient client(server->BoundPort());

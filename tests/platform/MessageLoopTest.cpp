@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,35 @@ TEST(MessageLoop, RunsTimersAndQuits) {
   loop.CancelTimer(cancelled);
   loop.Run();
   EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+}
+
+// Timers due in the same round: an earlier callback may cancel a later one, or add one, and a
+// callback that throws leaves the rest to fire later.
+TEST(MessageLoop, RunsOnlyTheTimersOfARoundThatAreStillWanted) {
+  MessageLoop loop;
+  std::vector<int> fired;
+  MessageLoop::TimerId second = 0;
+  loop.AddTimer(std::chrono::milliseconds(1), [&] {
+    fired.push_back(1);
+    loop.CancelTimer(second);
+    loop.AddTimer(std::chrono::milliseconds(0), [&] { fired.push_back(4); });
+  });
+  second = loop.AddTimer(std::chrono::milliseconds(2), [&] { fired.push_back(2); });
+  loop.AddTimer(std::chrono::milliseconds(3), [&] {
+    fired.push_back(3);
+    throw std::runtime_error("from a timer");
+  });
+  loop.AddTimer(std::chrono::milliseconds(4), [&] { fired.push_back(5); });
+  usleep(10000);  // every timer is due in the first round
+  EXPECT_THROW(loop.ProcessMessages(), std::runtime_error);
+  EXPECT_EQ(fired, (std::vector<int>{1, 3}));
+  for (int round = 0; round < 100 && fired.size() < 4; ++round) {
+    pollfd ready{loop.Fd(), POLLIN, 0};
+    poll(&ready, 1, 10);
+    loop.ProcessMessages();
+  }
+  EXPECT_EQ(fired, (std::vector<int>{1, 3, 5, 4}));  // by deadline
+  EXPECT_EQ(loop.PendingTimers(), 0u);
 }
 
 // Calls its function when its descriptor is ready.

@@ -567,8 +567,9 @@ def stall(args, folder):
 BAD_INPUT = [
     ("a header line of 1 MiB",
      b"GET /index.htm HTTP/1.0\r\nX-Big: " + b"a" * (1 << 20) + b"\r\n\r\n", 200),
+    # A head past 64 KiB is refused.
     ("100,000 header lines",
-     b"GET /index.htm HTTP/1.0\r\n" + b"X-Line: 1\r\n" * 100000 + b"\r\n", 200),
+     b"GET /index.htm HTTP/1.0\r\n" + b"X-Line: 1\r\n" * 100000 + b"\r\n", 404),
     ("a NUL byte in the path", b"GET /index\0.htm HTTP/1.0\r\n\r\n", 404),
     ("NUL bytes only", b"\0" * 4096 + b"\r\n\r\n", 404),
     ("bare CRs in the request line", b"GET /index.htm HTTP/1.0\rHost: x\r\rX: y\r\n\r\n", 200),

@@ -84,6 +84,14 @@ void RunLoopUntilIdle(platform::MessageLoop& loop) {
   throw std::runtime_error("the loop never became idle");
 }
 
+bool SendWhileRunning(platform::MessageLoop& loop, RawClient& client, std::string_view bytes) {
+  return RunLoopUntil(loop, [&] {
+    const ssize_t n = send(client.Fd(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+    return bytes.empty();
+  });
+}
+
 std::string ReadToEnd(platform::MessageLoop& loop, RawClient& client) {
   if (!RunLoopUntil(loop, [&] { return client.Poll(); })) {
     throw std::runtime_error("the server never ended its answer");

@@ -42,6 +42,10 @@ bool RunLoopUntil(platform::MessageLoop& loop, const std::function<bool()>& done
 // Runs the loop until no message is posted and no watched descriptor is ready.
 void RunLoopUntilIdle(platform::MessageLoop& loop);
 
+// Sends bytes without blocking while the loop runs, for more than the socket buffers hold;
+// returns false when they could not all be sent in time.
+bool SendWhileRunning(platform::MessageLoop& loop, RawClient& client, std::string_view bytes);
+
 // Runs the loop until the client has received everything and the server ended its sending;
 // returns the bytes received.
 std::string ReadToEnd(platform::MessageLoop& loop, RawClient& client);

@@ -1,0 +1,30 @@
+#include "app/DisplayText.h"
+
+namespace app {
+
+namespace {
+
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+}  // namespace
+
+std::string OneLineText(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (!IsControl(c)) {
+      text += byte;
+      continue;
+    }
+    text += '%';
+    text += kHex[c >> 4];
+    text += kHex[c & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace app

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Figures for hostile and unusual clients, on 127.0.0.1 only. Each measurement starts its own
+server (tests/stress/stress.py's Server) in a fresh folder and stops it by its process id.
+
+  hostile.py header-flood    --server DOCSERVE   RSS while one connection sends 300 MB of headers
+  hostile.py recorder-heads  --program TALIVEN   RSS while 300 connections hold a recorder POST
+                                                 head (Content-Length 65536 and 1048576)
+  hostile.py slow-form       --program TALIVEN   worst time-page latency while a 64 KiB form body
+                                                 arrives in 2 KiB pieces every 10 ms
+  hostile.py growing-file    --server DOCSERVE   body bytes of a 30 MB file that grows by 1 MB
+                                                 during the transfer
+  hostile.py all --server DOCSERVE --program TALIVEN
+"""
+
+import argparse
+import os
+import socket
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "stress"))
+import stress  # noqa: E402
+
+HOST = stress.HOST
+MB = 1000 * 1000
+
+
+def settle_rss(server, seconds=1.0):
+    time.sleep(seconds)
+    return server.rss_kib()
+
+
+def header_flood(args, total=300 * MB):
+    """One connection sends a request line, then header lines without end."""
+    with tempfile.TemporaryDirectory() as folder:
+        server = stress.Server(argparse.Namespace(program=None, server=args.server), folder)
+        try:
+            before = settle_rss(server)
+            peak = before
+            line = b"X-Line: " + b"x" * 90 + b"\r\n"  # 100 bytes
+            chunk = line * 10000
+            s = socket.create_connection((HOST, server.port))
+            s.sendall(b"GET /index.htm HTTP/1.0\r\n")
+            sent = 0
+            ended = "all sent"
+            next_sample = time.monotonic()
+            while sent < total:
+                try:
+                    sent += s.send(chunk)
+                except OSError as e:
+                    ended = "the server closed after %.2f MB (%s)" % (sent / MB, e.strerror)
+                    break
+                if time.monotonic() >= next_sample:
+                    peak = max(peak, server.rss_kib())
+                    next_sample = time.monotonic() + 0.05
+            peak = max(peak, server.rss_kib())
+            s.close()
+            print("header-flood: docserve RSS %d KiB before, peak %d KiB while %.0f MB of header "
+                  "lines were offered on one connection; %s" % (before, peak, total / MB, ended))
+        finally:
+            server.stop()
+
+
+def recorder_heads(args, lengths=(65536, 1048576), clients=300):
+    """Connections that send a recorder POST head and then nothing."""
+    for length in lengths:
+        with tempfile.TemporaryDirectory() as folder:
+            server = stress.Server(argparse.Namespace(program=args.program, server=None), folder)
+            try:
+                before = settle_rss(server, 2.0)
+                head = ("POST /cgi-bin/cgifrm1.exe HTTP/1.0\r\nContent-Length: %d\r\n\r\n"
+                        % length).encode()
+                held = []
+                for _ in range(clients):
+                    s = socket.create_connection((HOST, server.port))
+                    s.sendall(head)
+                    held.append(s)
+                after = settle_rss(server, 2.0)
+                open_count = server.descriptors()
+                for s in held:
+                    s.close()
+                print("recorder-heads: program RSS %d KiB before, %d KiB while %d connections "
+                      "hold a POST head with Content-Length %d (%d descriptors)"
+                      % (before, after, clients, length, open_count))
+            finally:
+                server.stop()
+
+
+def time_page_once(port):
+    started = time.monotonic()
+    with socket.create_connection((HOST, port), timeout=10) as s:
+        s.sendall(b"GET /time.htm HTTP/1.0\r\n\r\n")
+        while s.recv(65536):
+            pass
+    return time.monotonic() - started
+
+
+def worst_time_page(port, seconds):
+    """Asks for the time page again and again for the given time; the worst latency and count."""
+    worst, count = 0.0, 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        worst = max(worst, time_page_once(port))
+        count += 1
+    return worst, count
+
+
+def post_slowly(port, size, piece, interval, meanwhile=lambda: None):
+    """Posts a form body of size bytes in pieces; calls meanwhile between them. Returns the
+    status line of the answer."""
+    body = b"FirstName=Slow&LastName=Form&pad="
+    body += b"a" * (size - len(body))
+    poster = socket.create_connection((HOST, port))
+    poster.sendall(b"POST /cgi-bin/cgifrm1.exe HTTP/1.0\r\nContent-Length: %d\r\n\r\n" % size)
+    sent = 0
+    next_piece = time.monotonic()
+    while sent < size:
+        if time.monotonic() >= next_piece:
+            poster.sendall(body[sent:sent + piece])
+            sent += piece
+            next_piece += interval
+        meanwhile()
+        time.sleep(max(0.0, min(0.001, next_piece - time.monotonic())))
+    poster.settimeout(10)
+    answer = b""
+    while True:
+        chunk = poster.recv(65536)
+        if not chunk:
+            break
+        answer += chunk
+    poster.close()
+    return answer.split(b"\r\n")[0]
+
+
+def slow_form(args, size=65536, piece=2048, interval=0.010):
+    """A form body in pieces while another client asks for the time page again and again; the
+    time page without the form first, for the machine's own noise, and the program's CPU time
+    for the form alone. Wall-clock latencies need an idle machine."""
+    with tempfile.TemporaryDirectory() as folder:
+        server = stress.Server(argparse.Namespace(program=args.program, server=None), folder)
+        try:
+            if args.nice is not None:
+                # On a busy machine the scheduler's delays hide the program's own.
+                os.setpriority(os.PRIO_PROCESS, server.pid, args.nice)
+            duration = size / piece * interval
+            quiet_worst, quiet_count = worst_time_page(server.port, duration)
+            ticks_before = server.cpu_ticks()
+            post_slowly(server.port, size, piece, interval)
+            time.sleep(0.2)  # the display shows the last lines within 40 ms
+            cpu_ms = (server.cpu_ticks() - ticks_before) * 1000 / stress.TICKS
+            latencies = []
+            status = post_slowly(server.port, size, piece, interval,
+                                 lambda: latencies.append(time_page_once(server.port)))
+            print("slow-form: worst time-page latency %.1f ms over %d requests while a %d-byte "
+                  "form body arrived in %d-byte pieces every %.0f ms (%.1f ms over %d requests "
+                  "without it); the program's CPU time for the form alone %.0f ms; answered %r"
+                  % (max(latencies) * 1000, len(latencies), size, piece, interval * 1000,
+                     quiet_worst * 1000, quiet_count, cpu_ms, status))
+        finally:
+            server.stop()
+
+
+def growing_file(args, size=30 * MB, growth=1 * MB):
+    """A document that grows after its answer has begun."""
+    with tempfile.TemporaryDirectory() as folder:
+        server = stress.Server(argparse.Namespace(program=None, server=args.server), folder)
+        try:
+            path = os.path.join(folder, "growing.bin")
+            with open(path, "wb") as f:
+                f.write(b"g" * size)
+            s = socket.create_connection((HOST, server.port), timeout=20)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+            s.sendall(b"GET /growing.bin HTTP/1.0\r\n\r\n")
+            data = s.recv(65536)
+            with open(path, "ab") as f:
+                f.write(b"G" * growth)
+            while True:
+                chunk = s.recv(1 << 20)
+                if not chunk:
+                    break
+                data += chunk
+            s.close()
+            head, _, body = data.partition(b"\r\n\r\n")
+            length = [l for l in head.split(b"\r\n") if l.lower().startswith(b"content-length:")]
+            print("growing-file: %s, %d body bytes sent for a %d-byte file grown by %d bytes "
+                  "during the transfer" % (length[0].decode(), len(body), size, growth))
+        finally:
+            server.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("measurement", choices=["header-flood", "recorder-heads", "slow-form",
+                                                "growing-file", "all"])
+    parser.add_argument("--server", help="docserve")
+    parser.add_argument("--program", help="taliven")
+    parser.add_argument("--nice", type=int, help="slow-form: the program's nice value (below 0 "
+                        "needs root), to judge latency on a busy machine")
+    args = parser.parse_args()
+    stress.raise_own_descriptor_limit()
+    engine = {"header-flood": header_flood, "growing-file": growing_file}
+    program = {"recorder-heads": recorder_heads, "slow-form": slow_form}
+    chosen = dict(engine, **program) if args.measurement == "all" else None
+    for name, run in (chosen or {args.measurement: {**engine, **program}[args.measurement]}).items():
+        needed = args.server if name in engine else args.program
+        if not needed:
+            sys.exit("%s needs %s" % (name, "--server" if name in engine else "--program"))
+        run(args)
+
+
+if __name__ == "__main__":
+    main()
