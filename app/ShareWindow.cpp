@@ -18,7 +18,7 @@ namespace {
 // which a phone reads from an arm's length; never fewer than 4 screen pixels.
 constexpr double kModuleLogicalPixels = 6;
 constexpr int kMinimumModulePixels = 4;
-constexpr int kCodeAreaSide = 260;  // the code's room, also when words stand in for it
+constexpr int kCodeAreaSide = 244;  // the code's room, also when words stand in for it
 constexpr int kMostListedRows = 4;
 // Checking again costs one listing of the interfaces and one read of the routing table.
 constexpr int kRefreshIntervalMs = 1000;
@@ -71,8 +71,13 @@ void TShareWindow::BuildControls() {
   CodeLabel = new QLabel(this);
   CodeLabel->setAlignment(Qt::AlignCenter);
   CodeLabel->setWordWrap(true);
-  CodeLabel->setMinimumSize(kCodeAreaSide, kCodeAreaSide);
-  CodeLabel->setMargin(12);
+  CodeLabel->setFixedSize(kCodeAreaSide, kCodeAreaSide);
+  // A white card: the code's quiet zone merges into it, and the words read as standing in for
+  // the code.
+  CodeLabel->setStyleSheet(
+      QStringLiteral("QLabel { background: white; color: #444;"
+                     " border: 1px solid #c4c4c4; border-radius: 8px;"
+                     " padding: 14px; }"));
 
   CopyButton = new QPushButton(kCopyCaption, this);
   OpenButton = new QPushButton(QStringLiteral("Open in browser"), this);
@@ -94,7 +99,6 @@ void TShareWindow::BuildControls() {
   layout->addWidget(CodeLabel, 0, Qt::AlignHCenter);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  setFixedWidth(kCodeAreaSide + 150);
 }
 
 void TShareWindow::showEvent(QShowEvent* event) {
@@ -141,13 +145,15 @@ void TShareWindow::ShowSelectedCode() {
   CopyButton->setEnabled(!url.empty());
   OpenButton->setEnabled(!url.empty());
   if (!FTarget->port) {
-    ShowWords(QStringLiteral("The server is not listening, so no other device can reach it. "
-                             "Press START in the main window."));
+    ShowWords(
+        QStringLiteral("The server is not listening, so no other device can reach it. "
+                       "Press START in the main window."));
     return;
   }
   if (url.empty()) {
-    ShowWords(QStringLiteral("This computer has no network address that another device could "
-                             "use. Connect it to a network (Wi-Fi or cable) first."));
+    ShowWords(
+        QStringLiteral("This computer has no network address that another device could "
+                       "use. Connect it to a network (Wi-Fi or cable) first."));
     return;
   }
   const double ratio = devicePixelRatioF();

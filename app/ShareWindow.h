@@ -31,8 +31,7 @@ class TShareWindow : public QDialog {
  public:
   // The window asks source for the target when it is refreshed, and again each second while it
   // is shown, so that it follows the server and the network. The opener must outlive it.
-  TShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener,
-               QWidget* parent = nullptr);
+  TShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener, QWidget* parent = nullptr);
 
   // Reads the target again; the chosen address stays chosen while it is still offered.
   void Refresh();

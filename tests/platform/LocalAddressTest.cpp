@@ -52,8 +52,8 @@ TEST(LocalAddress, PutsTheDefaultRouteInterfaceFirstAndDropsRepeats) {
                                                {"br0", "10.0.0.5"}};
   EXPECT_EQ(DefaultRouteFirst(found, "wlan0"),
             (Addresses{"192.168.1.20", "192.168.1.21", "172.17.0.1", "10.0.0.5"}));
-  EXPECT_EQ(DefaultRouteFirst(found, ""), (Addresses{"172.17.0.1", "192.168.1.20", "10.0.0.5",
-                                                     "192.168.1.21"}));
+  EXPECT_EQ(DefaultRouteFirst(found, ""),
+            (Addresses{"172.17.0.1", "192.168.1.20", "10.0.0.5", "192.168.1.21"}));
   EXPECT_EQ(DefaultRouteFirst({}, "wlan0"), Addresses{});
 }
 
