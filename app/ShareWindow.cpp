@@ -138,6 +138,7 @@ void TShareWindow::ShowTarget() {
                               2 * AddressList->frameWidth());
   AddressList->setVisible(AddressList->count() > 0);
   ShowSelectedCode();
+  layout()->activate();  // the new size at once, not at the next turn of the event loop
 }
 
 void TShareWindow::ShowSelectedCode() {
