@@ -520,10 +520,19 @@ void TTalivenForm::Image_BannerClick() {
 }
 
 void TTalivenForm::PngSpeedButton1Click() {
-  // The address that others on the network would use to reach this server.
-  std::string host = platform::FirstNonLoopbackIPv4();
-  if (host.empty()) host = "localhost";
-  FUrlOpener->OpenUrl("http://" + host + ":" + ServedPort() + "/");
+  // The addresses that other devices on the network would use to reach this server.
+  if (!FShareWindow) {
+    const auto target = [this] {
+      TShareTarget shared{platform::NetworkIPv4Addresses(), std::nullopt};
+      if (HttpServer.IsListening()) shared.port = HttpServer.BoundPort();
+      return shared;
+    };
+    FShareWindow = std::make_unique<TShareWindow>(target, *FUrlOpener, this);
+  }
+  FShareWindow->Refresh();
+  FShareWindow->show();
+  FShareWindow->raise();
+  FShareWindow->activateWindow();
 }
 
 void TTalivenForm::Button_HideClick() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MyHttpConnection.h"
+#include "app/ShareWindow.h"
 #include "app/UrlOpener.h"
 #include "app/systray/Desktop.h"
 #include "app/systray/NotifyArea.h"
@@ -132,6 +133,7 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
   bool FLogOpen = false;
+  std::unique_ptr<TShareWindow> FShareWindow;  // made at its first opening; uses FUrlOpener
 };
 
 }  // namespace app

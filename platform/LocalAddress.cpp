@@ -5,22 +5,43 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "platform/RouteTable.h"
 
 namespace platform {
 
-std::string FirstNonLoopbackIPv4() {
+std::vector<std::string> DefaultRouteFirst(const std::vector<InterfaceAddress>& addresses,
+                                           std::string_view defaultRouteInterface) {
+  std::vector<InterfaceAddress> ordered = addresses;
+  std::stable_partition(ordered.begin(), ordered.end(), [&](const InterfaceAddress& a) {
+    return a.interfaceName == defaultRouteInterface;
+  });
+  std::vector<std::string> result;
+  for (const InterfaceAddress& a : ordered) {
+    if (std::find(result.begin(), result.end(), a.address) == result.end())
+      result.push_back(a.address);
+  }
+  return result;
+}
+
+std::vector<std::string> NetworkIPv4Addresses() {
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return "";
+  if (getifaddrs(&list) != 0) return {};
   const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
+  std::vector<InterfaceAddress> found;
   for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
     if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
     if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
     const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+    // 127.0.0.0/8 given to another interface is still this machine only.
+    if ((ntohl(address->sin_addr.s_addr) >> 24) == 127) continue;
     char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) return text;
+    if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text))
+      found.push_back({entry->ifa_name, text});
   }
-  return "";
+  return DefaultRouteFirst(found, DefaultRouteInterface());
 }
 
 }  // namespace platform

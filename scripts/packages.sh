@@ -24,15 +24,18 @@ ensure_packages() {
   apt_install "${missing[@]}"
 }
 
-# What building the program and its tests needs.
-BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev)
+# What building the program and its tests needs; the share window draws its QR code with
+# libqrencode, found through pkg-config.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-base-dev
+                libqrencode-dev)
 
 # What the tests need besides the build: curl fetches a document through the server; the window's
 # end-to-end tests run under a virtual display (xwininfo and xprop of x11-utils read its windows)
 # and take screenshots with ImageMagick; trayer hosts the notification-area icon there, xdotool
 # clicks it, and Chromium is the browser that sends the welcome page's form (driven from
-# Node.js, see ensure_node); the stress tests' clients are Python.
-TEST_PACKAGES=(curl xvfb imagemagick x11-utils trayer xdotool chromium python3)
+# Node.js, see ensure_node); zbarimg of zbar-tools reads the share window's QR code back
+# from a screenshot; the stress tests' clients are Python.
+TEST_PACKAGES=(curl xvfb imagemagick x11-utils trayer xdotool chromium zbar-tools python3)
 
 # What the fuzz targets need: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -259,14 +259,29 @@ TEST_F(MainFormTest, ATerminationClosesTheLogWhateverTheSettingsWriteDid) {
   EXPECT_NE(ReadFile(InFolder("taliven.log")).find("Log file Closed.]"), std::string::npos);
 }
 
-TEST_F(MainFormTest, LinksOpenTheSiteHereAndOnTheNetwork) {
+TEST_F(MainFormTest, BannerOpensTheSiteHereAndTheShareGlyphShowsItsNetworkAddresses) {
   ShowListening();
   QTest::mouseClick(form->Image_Banner, Qt::LeftButton);
   form->PngSpeedButton1->click();
-  std::string host = platform::FirstNonLoopbackIPv4();
-  if (host.empty()) host = "localhost";
-  const std::string at = ":" + std::to_string(port) + "/";
-  EXPECT_EQ(opened, (Lines{"http://localhost" + at, "http://" + host + at}));
+  EXPECT_EQ(opened, Lines{"http://localhost:" + std::to_string(port) + "/"});
+
+  auto* share = form->findChild<TShareWindow*>();
+  ASSERT_NE(share, nullptr);
+  EXPECT_TRUE(share->isVisible());
+  const Lines hosts = platform::NetworkIPv4Addresses();
+  ASSERT_EQ(share->AddressList->count(), static_cast<int>(hosts.size()));
+  for (std::size_t row = 0; row < hosts.size(); ++row) {
+    EXPECT_EQ(share->AddressList->item(static_cast<int>(row))->text().toStdString(),
+              "http://" + hosts[row] + ":" + std::to_string(port) + "/");
+  }
+
+  // Opened again, the same window comes back and tells that the server has stopped.
+  form->StopButton->click();
+  share->close();
+  form->PngSpeedButton1->click();
+  EXPECT_EQ(form->findChildren<TShareWindow*>().size(), 1);
+  EXPECT_TRUE(share->isVisible());
+  EXPECT_TRUE(share->CodeLabel->text().startsWith("The server is not listening"));
 }
 
 }  // namespace

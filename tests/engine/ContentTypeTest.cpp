@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -44,6 +49,25 @@ TEST(ContentTypeFromName, UnknownOrMissingExtensionIsBinary) {
   };
   for (std::string_view name : names)
     EXPECT_EQ(ContentTypeFromName(name), "application/binary") << name;
+}
+
+TEST(ContentTypeFromName, SampleReadmeListsTheTypesThatAreSent) {
+  std::ifstream file(std::string(TALIVEN_SITE_DIR) + "/readme.txt");
+  ASSERT_TRUE(file) << "no readme.txt in " << TALIVEN_SITE_DIR;
+  // "  .jpg .jpeg      image/jpeg"
+  const std::regex row(R"(^  ((?:\.\w+ )+) +(\w+/\S+)$)");
+  std::set<std::string> listed;
+  std::string line;
+  while (std::getline(file, line)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) continue;
+    std::istringstream extensions(match[1].str());
+    for (std::string extension; extensions >> extension;) {
+      EXPECT_TRUE(listed.insert(extension).second) << extension << " is listed twice";
+      EXPECT_EQ(ContentTypeFromName("a" + extension), match[2].str()) << line;
+    }
+  }
+  EXPECT_TRUE(listed.count(".htm") && listed.count(".mp4") && listed.count(".woff2"));
 }
 
 }  // namespace

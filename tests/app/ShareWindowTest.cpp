@@ -1,0 +1,100 @@
+// The share window with addresses that the tests give it: no test reaches or opens them.
+#include "app/ShareWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+
+#include <string>
+#include <vector>
+
+#include "app/QrCodeImage.h"
+#include "tests/app/FormFixture.h"
+
+namespace app {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ShareWindowTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> urls;
+    for (int row = 0; row < window.AddressList->count(); ++row)
+      urls.push_back(window.AddressList->item(row)->text().toStdString());
+    return urls;
+  }
+  bool ShowsCodeOf(const std::string& url) const {
+    const QPixmap shown = window.CodeLabel->pixmap();
+    return !shown.isNull() && shown.toImage() == QrCodeImage(url, 6);
+  }
+  void ExpectWords(const std::string& words) const {
+    EXPECT_TRUE(window.CodeLabel->pixmap().isNull());
+    EXPECT_NE(window.CodeLabel->text().toStdString().find(words), std::string::npos)
+        << window.CodeLabel->text().toStdString();
+    EXPECT_FALSE(window.CopyButton->isEnabled());
+    EXPECT_FALSE(window.OpenButton->isEnabled());
+    EXPECT_EQ(window.SelectedUrl(), "");
+  }
+
+  TShareTarget target{{"192.168.1.20", "10.0.0.5"}, 8080};
+  std::vector<std::string> opened;
+  TRecordingUrlOpener opener{opened};
+  TShareWindow window{[this] { return target; }, opener};
+};
+
+TEST_F(ShareWindowTest, ListsEachAddressWithThePortAndShowsTheCodeOfTheFirst) {
+  window.show();
+  EXPECT_EQ(Listed(), (Lines{"http://192.168.1.20:8080/", "http://10.0.0.5:8080/"}));
+  EXPECT_EQ(window.SelectedUrl(), "http://192.168.1.20:8080/");
+  EXPECT_TRUE(ShowsCodeOf("http://192.168.1.20:8080/"));
+  EXPECT_TRUE(window.AddressList->isVisible());
+
+  window.AddressList->setCurrentRow(1);
+  EXPECT_TRUE(ShowsCodeOf("http://10.0.0.5:8080/"));
+  window.OpenButton->click();
+  EXPECT_EQ(opened, Lines{"http://10.0.0.5:8080/"});
+}
+
+TEST_F(ShareWindowTest, CopiesTheChosenAddress) {
+  QApplication::clipboard()->clear();
+  window.CopyButton->click();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "http://192.168.1.20:8080/");
+  EXPECT_EQ(window.CopyButton->text().toStdString(), "Copied");
+  EXPECT_TRUE(WaitFor([&] { return window.CopyButton->text() == "Copy address"; }));
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ShareWindowTest, SaysWhyThereIsNoCode) {
+  target.port.reset();
+  window.Refresh();
+  ExpectWords("The server is not listening");
+  EXPECT_TRUE(Listed().empty());
+
+  target = {{}, 8080};
+  window.Refresh();
+  ExpectWords("no network address");
+
+  target = {{"10.0.0.5"}, 8081};
+  window.Refresh();
+  EXPECT_TRUE(ShowsCodeOf("http://10.0.0.5:8081/"));
+  EXPECT_TRUE(window.OpenButton->isEnabled());
+}
+
+TEST_F(ShareWindowTest, FollowsTheTargetWhileShownAndKeepsTheChoice) {
+  window.show();
+  window.AddressList->setCurrentRow(1);
+  target.hosts = {"172.17.0.1", "192.168.1.20", "10.0.0.5"};
+  // The window checks again by itself while it is shown.
+  ASSERT_TRUE(WaitFor([&] { return window.AddressList->count() == 3; }));
+  EXPECT_EQ(window.SelectedUrl(), "http://10.0.0.5:8080/");
+  EXPECT_TRUE(ShowsCodeOf("http://10.0.0.5:8080/"));
+
+  target.hosts = {"172.17.0.1"};
+  window.Refresh();
+  EXPECT_EQ(window.SelectedUrl(), "http://172.17.0.1:8080/");
+}
+
+}  // namespace
+}  // namespace app
