@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "app/BuiltInPages.h"
 #include "app/FormRecord.h"
@@ -309,13 +310,18 @@ void TTalivenForm::HttpServerServerStopped() {
 }
 
 void TTalivenForm::HttpServerClientConnect() {
-  ClientCountLabel->setText(QString::number(HttpServer.ClientCount()) + QStringLiteral(" clients"));
+  NoteClientCountChanged();
 }
 
 void TTalivenForm::HttpServerClientDisconnect() {
-  // The departing client is still counted while this event runs.
-  ClientCountLabel->setText(QString::number(HttpServer.ClientCount() - 1) +
-                            QStringLiteral(" clients"));
+  NoteClientCountChanged();
+}
+
+// The label follows with the display, once for a burst of connections instead of twice per
+// request; by then a departing client is no longer counted.
+void TTalivenForm::NoteClientCountChanged() {
+  FClientCountChanged = true;
+  if (!FDisplayTimer.isActive()) FDisplayTimer.start();
 }
 
 std::string TTalivenForm::NextRequestNumber() {
@@ -432,6 +438,10 @@ void TTalivenForm::AddActivityLine(const std::string& line) {
 
 void TTalivenForm::ShowPendingActivityLines() {
   FDisplayTimer.stop();
+  if (std::exchange(FClientCountChanged, false)) {
+    ClientCountLabel->setText(QString::number(HttpServer.ClientCount()) +
+                              QStringLiteral(" clients"));
+  }
   if (FPendingLines.empty()) return;
   const TRepaintSuspension suspended(*DisplayMemo);
   // Each line as if it had been shown on its own: the oldest lines beyond the limit go first.

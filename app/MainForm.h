@@ -89,6 +89,7 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   void HttpServerServerStopped();
   void HttpServerClientConnect();
   void HttpServerClientDisconnect();
+  void NoteClientCountChanged();
   void HttpServerGetDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
   void HttpServerHeadDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
   void HttpServerPostDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
@@ -121,7 +122,8 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   // GET, HEAD and POST requests since the program started; never reset.
   std::int64_t FRequestCount = 0;
   std::vector<std::string> FPendingLines;  // added, not yet shown
-  QTimer FDisplayTimer;                    // shows the pending lines
+  QTimer FDisplayTimer;                    // shows the pending lines and the client count
+  bool FClientCountChanged = false;        // the client-count label is behind
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
   bool FLogOpen = false;
