@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<char> data(std::max<std::size_t>(piece, 1), 'x');
-  const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                           "Content-Length: " + std::to_string(size) + "\r\n\r\n";
+  const std::string head =
+      "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Length: " +
+      std::to_string(size) + "\r\n\r\n";
   for (;;) {
     const int fd = accept(listener, nullptr, nullptr);
     if (fd < 0) continue;
