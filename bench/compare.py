@@ -477,6 +477,8 @@ def markdown(table, servers, runs):
         direction = "" if not unit else (" ↑" if higher else " ↓")
         for s in servers:
             row = table[(key, s.name)]
+            if s.only_large and row["median"] is None:
+                continue  # measured on the large file only
             span = f"{fmt(row['min'])}–{fmt(row['max'])}" if runs > 1 else ""
             ratio = lambda r: "–" if r is None else f"{r:.2f}×"
             lines.append(f"| {title}{f' ({unit})' if unit else ''}{direction} | {s.label} | "
