@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -241,6 +242,12 @@ void TTalivenForm::FormCreate() {
   FProgramDir = platform::FolderOf(FProgramFile);
   FIniFileName = platform::SettingsFilePath(FProgramFile);
   FLogFileName = platform::LogFilePath(FProgramFile);
+  // Resolved once: the names do not change while the program runs, and resolving them costs
+  // more than the rest of a request's handling in the window.
+  FOwnFileNames.clear();
+  for (const std::string& own : {FProgramFile, FIniFileName, FLogFileName, RecordFileName()}) {
+    FOwnFileNames.push_back(engine::ResolveDocumentName(FProgramDir, own));
+  }
 }
 
 void TTalivenForm::FormShow() {
@@ -337,11 +344,9 @@ bool TTalivenForm::NamesOwnFile(const engine::THttpConnection& Client) const {
   // letter case is ignored too, for folders on file systems that ignore it.
   const std::string name = engine::ResolveDocumentName(Client.DocDir, Client.Document);
   if (name.empty()) return false;
-  for (const std::string& own : {FProgramFile, FIniFileName, FLogFileName, RecordFileName()}) {
-    if (platform::EqualsIgnoringAsciiCase(name, engine::ResolveDocumentName(FProgramDir, own)))
-      return true;
-  }
-  return false;
+  return std::any_of(FOwnFileNames.begin(), FOwnFileNames.end(), [&name](const std::string& own) {
+    return platform::EqualsIgnoringAsciiCase(name, own);
+  });
 }
 
 void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,

@@ -126,6 +126,7 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   bool FClientCountChanged = false;        // the client-count label is behind
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
+  std::vector<std::string> FOwnFileNames;  // the program's own files, resolved
   bool FLogOpen = false;
 };
 
