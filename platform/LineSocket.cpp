@@ -353,11 +353,16 @@ ssize_t TCustomLineSocket::WriteToKernel(const char* data, std::size_t len) {
   return static_cast<ssize_t>(done);
 }
 
-// Called by the loop: what is staged goes to the kernel.
+// Called by the loop: what is staged goes to the kernel. A failure here (the watch cannot be
+// changed) aborts this connection only, as it would inside any of its events.
 void TCustomLineSocket::WriteStaged() {
   write_asked_ = false;
   if (fd_ < 0 || waiting_for_room_ || StagedSize() == 0) return;
-  if (!WriteHeld(StagedSize())) BreakSending();
+  try {
+    if (!WriteHeld(StagedSize())) BreakSending();
+  } catch (...) {
+    AbortAfterException();
+  }
 }
 
 void TCustomLineSocket::ForgetStagedWrite() {
