@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "app/BuiltInPages.h"
 #include "app/DisplayText.h"
@@ -266,6 +267,12 @@ void TTalivenForm::FormCreate() {
   FProgramDir = platform::FolderOf(FProgramFile);
   FIniFileName = platform::SettingsFilePath(FProgramFile);
   FLogFileName = platform::LogFilePath(FProgramFile);
+  // Resolved once: the names do not change while the program runs, and resolving them costs
+  // more than the rest of a request's handling in the window.
+  FOwnFileNames.clear();
+  for (const std::string& own : {FProgramFile, FIniFileName, FLogFileName, RecordFileName()}) {
+    FOwnFileNames.push_back(engine::ResolveDocumentName(FProgramDir, own));
+  }
 }
 
 void TTalivenForm::FormShow() {
@@ -337,13 +344,18 @@ void TTalivenForm::HttpServerServerStopped() {
 }
 
 void TTalivenForm::HttpServerClientConnect() {
-  ClientCountLabel->setText(QString::number(HttpServer.ClientCount()) + QStringLiteral(" clients"));
+  NoteClientCountChanged();
 }
 
 void TTalivenForm::HttpServerClientDisconnect() {
-  // The departing client is still counted while this event runs.
-  ClientCountLabel->setText(QString::number(HttpServer.ClientCount() - 1) +
-                            QStringLiteral(" clients"));
+  NoteClientCountChanged();
+}
+
+// The label follows with the display, once for a burst of connections instead of twice per
+// request; by then a departing client is no longer counted.
+void TTalivenForm::NoteClientCountChanged() {
+  FClientCountChanged = true;
+  if (!FDisplayTimer.isActive()) FDisplayTimer.start();
 }
 
 std::string TTalivenForm::NextRequestNumber() {
@@ -359,11 +371,9 @@ bool TTalivenForm::NamesOwnFile(const engine::THttpConnection& Client) const {
   // letter case is ignored too, for folders on file systems that ignore it.
   const std::string name = engine::ResolveDocumentName(Client.DocDir, Client.Document);
   if (name.empty()) return false;
-  for (const std::string& own : {FProgramFile, FIniFileName, FLogFileName, RecordFileName()}) {
-    if (platform::EqualsIgnoringAsciiCase(name, engine::ResolveDocumentName(FProgramDir, own)))
-      return true;
-  }
-  return false;
+  return std::any_of(FOwnFileNames.begin(), FOwnFileNames.end(), [&name](const std::string& own) {
+    return platform::EqualsIgnoringAsciiCase(name, own);
+  });
 }
 
 void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,
@@ -464,6 +474,10 @@ void TTalivenForm::AddActivityLine(const std::string& line) {
 
 void TTalivenForm::ShowPendingActivityLines() {
   FDisplayTimer.stop();
+  if (std::exchange(FClientCountChanged, false)) {
+    ClientCountLabel->setText(QString::number(HttpServer.ClientCount()) +
+                              QStringLiteral(" clients"));
+  }
   if (FPendingLines.empty()) return;
   const TRepaintSuspension suspended(*DisplayMemo);
   // Each line as if it had been shown on its own: the oldest lines beyond the limit go first.

@@ -97,6 +97,7 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   void HttpServerServerStopped();
   void HttpServerClientConnect();
   void HttpServerClientDisconnect();
+  void NoteClientCountChanged();
   void HttpServerGetDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
   void HttpServerHeadDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
   void HttpServerPostDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
@@ -129,9 +130,11 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   // GET, HEAD and POST requests since the program started; never reset.
   std::int64_t FRequestCount = 0;
   std::vector<std::string> FPendingLines;  // added, not yet shown
-  QTimer FDisplayTimer;                    // shows the pending lines
+  QTimer FDisplayTimer;                    // shows the pending lines and the client count
+  bool FClientCountChanged = false;        // the client-count label is behind
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
+  std::vector<std::string> FOwnFileNames;  // the program's own files, resolved
   bool FLogOpen = false;
   std::unique_ptr<TShareWindow> FShareWindow;  // made at its first opening; uses FUrlOpener
 };

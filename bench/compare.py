@@ -119,6 +119,8 @@ class Server:
         self.proc = None
         self.port = None
 
+    only_large = False  # measured on the large file only
+
     def command(self):
         raise NotImplementedError
 
@@ -180,6 +182,18 @@ class Taliven(Server):
         runtime.mkdir(mode=0o700, exist_ok=True)
         env["XDG_RUNTIME_DIR"] = str(runtime)
         return env
+
+
+class BareSender(Server):
+    """Only sends the large file's size from memory in pieces of one size: the limit."""
+    only_large = True
+
+    def __init__(self, work, fixtures, build, piece, name, label):
+        super().__init__(name, label, work, fixtures)
+        self.binary, self.piece = build / "bench" / "bare_sender", piece
+
+    def command(self):
+        return [str(self.binary), str(self.port), str(self.piece), str(LARGE_SIZE)]
 
 
 class Nginx(Server):
@@ -316,6 +330,10 @@ def measure_server(server, quick, work):
     n_c50 = 5000 if quick else 20000
     limit = 10 if quick else 15  # seconds: a slow server gives fewer requests, not a longer run
     r = {}
+    if server.only_large:
+        r["large"] = curl_large(server.port)
+        r["rss_after_kib"] = rss_kib(server.pid)
+        return r
     r["ab_c1"] = ab(server.port, SMALL, n_c1, 1, limit, work)
     r["ab_c50"] = ab(server.port, SMALL, n_c50, 50, limit, work, server.pid)
     r["wrk_c50"] = wrk(server.port, 3 if quick else 10)
@@ -459,6 +477,8 @@ def markdown(table, servers, runs):
         direction = "" if not unit else (" ↑" if higher else " ↓")
         for s in servers:
             row = table[(key, s.name)]
+            if s.only_large and row["median"] is None:
+                continue  # measured on the large file only
             span = f"{fmt(row['min'])}–{fmt(row['max'])}" if runs > 1 else ""
             ratio = lambda r: "–" if r is None else f"{r:.2f}×"
             lines.append(f"| {title}{f' ({unit})' if unit else ''}{direction} | {s.label} | "
@@ -479,70 +499,88 @@ def goals(table, scale, idle):
     def goal(text, ok, figure):
         out.append(f"- {'met' if ok else 'NOT met'}: {text} ({figure})")
 
-    ratio = r("ab_c50", "docserve", "lighttpd")
-    goal("engine c=50 ≥ 1.2× lighttpd req/s", ratio is not None and ratio >= 1.2,
-         f"{ratio:.2f}×" if ratio else "no figure")
-    p_d, p_n = m("p99_c50", "docserve"), m("p99_c50", "nginx")
-    goal("engine c=50 99th percentile ≤ nginx's", p_d is not None and p_n is not None and p_d <= p_n,
-         f"{fmt(p_d)} ms against {fmt(p_n)} ms")
-    c_d, c_l = m("cpu_c50", "docserve"), m("cpu_c50", "lighttpd")
-    if c_d and c_l:
-        out.append(f"  (server CPU per request at c=50: engine {c_d:.1f} µs, lighttpd {c_l:.1f} µs: "
-                   f"the engine could serve {c_l / c_d:.2f}× lighttpd's rate where the server's "
-                   "CPU is the limit)")
-    ratio = r("ab_c50", "taliven", "nginx")
-    goal("whole program c=50 ≥ 1.0× nginx req/s", ratio is not None and ratio >= 1.0,
-         f"{ratio:.2f}×" if ratio else "no figure")
-    ratio = r("large", "docserve", "lighttpd")
-    goal("engine 100 MiB ≥ 0.6× lighttpd MB/s", ratio is not None and ratio >= 0.6,
-         f"{ratio:.2f}×" if ratio else "no figure")
+    def at_least(key, name, ref, bound, text):
+        ratio = r(key, name, ref)
+        goal(text, ratio is not None and ratio >= bound, f"{ratio:.2f}×" if ratio else "no figure")
+
+    def at_most(key, name, ref, bound, text):
+        a, b = m(key, name), m(key, ref)
+        ok = a is not None and b is not None and a <= bound * b
+        goal(text, ok, f"{fmt(a)} against {fmt(b)}, {a / b:.2f}×" if a and b else "no figure")
+
+    at_least("large", "docserve", "lighttpd", 0.7, "engine 100 MiB ≥ 0.7× lighttpd MB/s")
+    at_least("large", "taliven", "lighttpd", 0.6, "program 100 MiB ≥ 0.6× lighttpd MB/s")
+    at_least("picture_c10", "docserve", "nginx", 0.7, "engine 100 KiB c=10 ≥ 0.7× nginx req/s")
+    at_least("picture_c10", "taliven", "nginx", 0.6, "program 100 KiB c=10 ≥ 0.6× nginx req/s")
+    at_most("cpu_c50", "docserve", "lighttpd", 1.0,
+            "engine server CPU per 1 KiB request at c=50 ≤ lighttpd's (µs)")
+    at_most("cpu_c50", "taliven", "nginx", 1.25,
+            "program server CPU per 1 KiB request at c=50 ≤ 1.25× nginx's (µs)")
+    at_least("ab_c1", "taliven", "nginx", 0.8, "program 1 KiB c=1 ≥ 0.8× nginx req/s")
+    at_most("p99_c50", "docserve", "nginx", 1.2, "engine c=50 99th percentile ≤ 1.2× nginx's (ms)")
+    at_most("p99_c50", "taliven", "nginx", 1.2, "program c=50 99th percentile ≤ 1.2× nginx's (ms)")
+    rss = m("rss_idle", "docserve")
+    goal("engine RSS idle ≤ 3 MiB", rss is not None and rss <= 3072, f"{fmt(rss)} KiB")
+    if idle is not None:
+        goal("engine idle wake-ups 0", idle.get("docserve") == 0,
+             f"{idle.get('docserve')} voluntary switches in the idle window")
     if scale:
         cost = 1 - statistics.median(scale["with"]) / statistics.median(scale["without"])
         goal(f"{HELD_CONNECTIONS:,} idle connections cost < 10% of the small-page rate",
              cost < 0.10, f"{cost * 100:.1f}%")
-    if idle is not None:
-        goal("engine idle wake-ups 0", idle.get("docserve") == 0,
-             f"{idle.get('docserve')} voluntary switches in the idle window")
-    rss = m("rss_idle", "docserve")
-    goal("engine RSS idle ≤ 3 MiB", rss is not None and rss <= 3072, f"{fmt(rss)} KiB")
+    engine, bare, bare64 = m("large", "docserve"), m("large", "bare1460"), m("large", "bare64k")
+    if engine and bare and bare64:
+        out.append(f"  (the limit: the engine's 100 MiB rate is {engine / bare:.2f}× the bare "
+                   f"1,460-byte sender's and {engine / bare64:.2f}× the bare 64 KiB sender's)")
     return "\n".join(out)
 
 
 def svg_plot(table, servers, path):
-    """Requests per second per server (ab and wrk at c=50), bars with min–max whiskers."""
-    series = [("ab_c50", "ab c=50", "#3b6ea5"), ("wrk_c50", "wrk c=50", "#e08a2c")]
-    top = max((table[(k, s.name)]["max"] or 0) for k, _, _ in series for s in servers) or 1
-    width, height, left, bottom, band = 640, 320, 70, 40, (640 - 90) / len(servers)
-    scale = (height - bottom - 30) / top
+    """Every measure as a ratio to lighttpd, turned so that above 1 is better than lighttpd:
+    one group of bars per measure, one bar per server, on a logarithmic axis."""
+    import math
+    measures = [(k, title, higher) for k, title, unit, _, higher in METRICS if unit]
+    shown = [s for s in servers if s.name != "lighttpd"]
+    colours = ["#3b6ea5", "#e08a2c", "#4f9a4f", "#b04a4a", "#7d5ba6", "#8c8c8c", "#333333"]
+
+    def better_ratio(key, name, higher):
+        a, b = table[(key, name)]["median"], table[(key, "lighttpd")]["median"]
+        if not a or not b:
+            return None
+        return a / b if higher else b / a
+
+    low, high = 1 / 16, 4.0
+    width, row, left, top = 760, 14 * len(shown) + 10, 250, 40
+    height = top + row * len(measures) + 30 + 16 * len(shown)
+    x_of = lambda r: left + (math.log2(min(max(r, low), high)) - math.log2(low)) / (
+        math.log2(high) - math.log2(low)) * (width - left - 20)
     parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-             f'font-family="sans-serif" font-size="12">',
+             f'font-family="sans-serif" font-size="11">',
              f'<text x="{width / 2}" y="18" text-anchor="middle" font-size="14">'
-             'Requests per second, 1 KiB page, new connection per request</text>']
-    for i in range(5):
-        value = top * i / 4
-        y = height - bottom - value * scale
-        parts.append(f'<line x1="{left}" x2="{width - 10}" y1="{y:.1f}" y2="{y:.1f}" stroke="#ddd"/>'
-                     f'<text x="{left - 6}" y="{y + 4:.1f}" text-anchor="end">{value:,.0f}</text>')
-    for i, s in enumerate(servers):
-        x0 = left + i * band + band * 0.15
-        bar = band * 0.7 / len(series)
-        for j, (key, _, colour) in enumerate(series):
-            row = table[(key, s.name)]
-            if row["median"] is None:
+             'Each measure against lighttpd (right of 1× is better; log scale)</text>']
+    for tick in (1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4):
+        x = x_of(tick)
+        label = f"{tick:g}×" if tick >= 1 else f"1/{round(1 / tick)}"
+        parts.append(f'<line x1="{x:.1f}" x2="{x:.1f}" y1="{top - 8}" '
+                     f'y2="{top + row * len(measures)}" stroke="{"#888" if tick == 1 else "#ddd"}"/>'
+                     f'<text x="{x:.1f}" y="{top - 10}" text-anchor="middle">{label}</text>')
+    for i, (key, title, higher) in enumerate(measures):
+        y0 = top + i * row
+        parts.append(f'<text x="{left - 6}" y="{y0 + row / 2 + 4:.1f}" text-anchor="end">'
+                     f'{title}</text>')
+        for j, s in enumerate(shown):
+            ratio = better_ratio(key, s.name, higher)
+            if ratio is None:
                 continue
-            x = x0 + j * bar
-            y = height - bottom - row["median"] * scale
-            parts.append(f'<rect x="{x:.1f}" y="{y:.1f}" width="{bar - 2:.1f}" '
-                         f'height="{row["median"] * scale:.1f}" fill="{colour}"/>')
-            lo, hi = (height - bottom - row[k] * scale for k in ("min", "max"))
-            cx = x + (bar - 2) / 2
-            parts.append(f'<line x1="{cx:.1f}" x2="{cx:.1f}" y1="{lo:.1f}" y2="{hi:.1f}" '
-                         'stroke="#222"/>')
-        parts.append(f'<text x="{left + i * band + band / 2:.1f}" y="{height - bottom + 16}" '
-                     f'text-anchor="middle">{s.name}</text>')
-    for j, (_, name, colour) in enumerate(series):
-        parts.append(f'<rect x="{left + 10 + j * 90}" y="{height - 16}" width="10" height="10" '
-                     f'fill="{colour}"/><text x="{left + 24 + j * 90}" y="{height - 7}">{name}</text>')
+            x1, x2 = sorted((x_of(1), x_of(ratio)))
+            parts.append(f'<rect x="{x1:.1f}" y="{y0 + 5 + j * 14}" width="{max(x2 - x1, 1):.1f}" '
+                         f'height="12" fill="{colours[j % len(colours)]}"><title>{s.label}: '
+                         f'{ratio:.2f}×</title></rect>')
+    for j, s in enumerate(shown):
+        y = top + row * len(measures) + 20 + j * 16
+        parts.append(f'<rect x="{left}" y="{y - 10}" width="10" height="10" '
+                     f'fill="{colours[j % len(colours)]}"/><text x="{left + 16}" y="{y}">'
+                     f'{s.label}</text>')
     parts.append("</svg>")
     path.write_text("\n".join(parts) + "\n")
 
@@ -571,7 +609,9 @@ def main():
     try:
         make_fixtures(fixtures)
         servers = [DocServe(work, fixtures, build), Taliven(work, fixtures, build), Nginx(work, fixtures),
-                   Lighttpd(work, fixtures), Busybox(work, fixtures)]
+                   Lighttpd(work, fixtures), Busybox(work, fixtures),
+                   BareSender(work, fixtures, build, 1460, "bare1460", "bare sender, 1,460-byte sends"),
+                   BareSender(work, fixtures, build, 65536, "bare64k", "bare sender, 64 KiB sends")]
         if args.only:
             keep = set(args.only.split(","))
             servers = [s for s in servers if s.name in keep]
@@ -591,7 +631,7 @@ def main():
                 r = measure_server(s, args.quick, work)
                 r["rss_idle_kib"] = rss_idle[s.name]
                 r["failed"] = sum(r[k]["failed"] for k in ("ab_c1", "ab_c50", "wrk_c50",
-                                                            "picture_c10", "large"))
+                                                            "picture_c10", "large") if k in r)
                 this_run[s.name] = r
             results.append(this_run)
 
@@ -624,7 +664,7 @@ def main():
               f"({scale['server_fds_held']:,} server descriptors, RSS {scale['rss_held_kib']:,} KiB): "
               f"{w:,.0f} req/s against {wo:,.0f} req/s without, a cost of {(1 - w / wo) * 100:.1f}%")
     read_errors = {s.name: max(run[s.name]["wrk_c50"]["read_errors"] for run in results)
-                   for s in servers}
+                   for s in servers if not s.only_large}
     print("\nwrk read errors (a further request written on a connection that the server closes "
           "after an answer without a \"Connection: close\" line; not failed requests): " +
           ", ".join(f"{k} {v:,}" for k, v in read_errors.items()))

@@ -10,7 +10,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" nginx lighttpd busybox apache2-utils wrk 
   util-linux procps
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j2 --target docserve taliven
+cmake --build --preset release -j2 --target docserve taliven bare_sender
 
 # Every client and every held connection takes a descriptor on each side.
 ulimit -Hn 65536 2>/dev/null || true

@@ -1,3 +1,28 @@
+// One request's hops, in order: the events raised from the loop and the messages posted.
+//
+//  1. The listening socket is readable: the listener accepts, creates this connection, attaches
+//     the descriptor (watched for reading) and raises the client-connect event.
+//  2. The connection is readable: one read takes what has arrived into the receive buffer,
+//     and in line mode OnDataAvailable is raised once per complete line, all in this event:
+//     the request line, each header line, then the empty line, which dispatches the request.
+//     The application's document handler decides; for a file the head goes into the send
+//     queue and AnswerDataSent reads the first piece (at most 1,460 bytes) and sends it.
+//  3. Sending stages the piece in the socket's staging area, where it counts as handed to the
+//     network, and posts WM_SOCKET_DATA_SENT. The staged bytes reach the kernel in one call
+//     when the area fills, before the loop looks at its descriptors or waits, and at the end
+//     of ProcessMessages; what the kernel does not take waits for the socket to become
+//     writable, and then the data-sent notice waits for it.
+//  4. WM_SOCKET_DATA_SENT raises OnDataSent: AnswerDataSent reads and sends the next piece;
+//     one message per piece, until a read finds the end.
+//  5. At the end the stream is freed, ShutDown(1) writes what is staged and ends the sending
+//     direction, and WM_ANSWER_DONE is posted.
+//  6. WM_ANSWER_DONE: back to waiting for a request line; unless the request asked to keep the
+//     connection alive, CloseDelayed posts WM_SOCKET_CLOSE_DELAYED.
+//  7. WM_SOCKET_CLOSE_DELAYED closes the session: bytes that arrived are discarded, the
+//     descriptor is closed (or held by the loop's lingering closer while sent data is
+//     unacknowledged), and the listener is sent WM_SOCKET_CLIENT_CLOSED.
+//  8. WM_SOCKET_CLIENT_CLOSED: the listener raises the client-disconnect event and frees the
+//     connection.
 #include "engine/HttpConnection.h"
 
 #include <algorithm>

@@ -21,8 +21,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kCompactAt = 65536;  // consumed bytes kept before a buffer is compacted
-
 // The pending error of a socket (SO_ERROR), 0 when none.
 std::uint16_t SocketError(int fd) {
   int error = 0;
@@ -87,20 +85,20 @@ void TCustomLineSocket::SetLineMode(bool on) {
 // Length of the line the owner may take now, LineEnd included: a complete line, or after the
 // peer has closed whatever is left. 0 when there is none.
 std::size_t TCustomLineSocket::AvailableLineLength() {
-  const std::size_t unread = Unread();
-  if (unread == 0) return 0;
+  const std::string_view unread = in_.View();
+  if (unread.empty()) return 0;
   if (!LineEnd.empty()) {
     if (line_scan_end_ != LineEnd) {
       line_scan_end_ = LineEnd;
-      line_scan_ = recv_offset_;
+      line_scan_ = 0;
     }
-    const std::size_t found = recv_buffer_.find(LineEnd, std::max(line_scan_, recv_offset_));
-    if (found != std::string::npos) return found + LineEnd.size() - recv_offset_;
+    const std::size_t found = unread.find(LineEnd, line_scan_);
+    if (found != std::string_view::npos) return found + LineEnd.size();
     // A later search starts where a LineEnd may still begin: a slow sender of a long line
     // costs each new byte once, not the whole line again.
-    line_scan_ = recv_buffer_.size() - std::min(unread, LineEnd.size() - 1);
+    line_scan_ = unread.size() - std::min(unread.size(), LineEnd.size() - 1);
   }
-  return peer_closed_ ? unread : 0;
+  return peer_closed_ ? unread.size() : 0;
 }
 
 bool TCustomLineSocket::HasDeliverable() {
@@ -109,17 +107,9 @@ bool TCustomLineSocket::HasDeliverable() {
 
 // Marks count bytes at the front of the receive buffer as gone.
 void TCustomLineSocket::Consume(std::size_t count) {
-  recv_offset_ += count;
+  in_.Take(count);
   received_count_ += count;
-  if (recv_offset_ == recv_buffer_.size()) {
-    recv_buffer_.clear();
-    recv_offset_ = 0;
-    line_scan_ = 0;
-  } else if (recv_offset_ >= kCompactAt && recv_offset_ * 2 >= recv_buffer_.size()) {
-    recv_buffer_.erase(0, recv_offset_);
-    line_scan_ = line_scan_ > recv_offset_ ? line_scan_ - recv_offset_ : 0;
-    recv_offset_ = 0;
-  }
+  line_scan_ = line_scan_ > count ? line_scan_ - count : 0;
 }
 
 // Takes one read's worth of bytes from the network into the receive buffer. The read goes to
@@ -137,7 +127,7 @@ void TCustomLineSocket::ReadFromNetwork() {
   do {
     n = recv(fd_, scratch.data(), room, 0);
   } while (n < 0 && errno == EINTR);
-  if (n > 0) recv_buffer_.append(scratch.data(), static_cast<std::size_t>(n));
+  if (n > 0) in_.Append(scratch.data(), static_cast<std::size_t>(n));
   if (n == 0) {
     peer_closed_ = true;
   } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -193,8 +183,7 @@ void TCustomLineSocket::DropOverlongLine() {
   if (LineLimit <= 0 || Unread() <= static_cast<std::size_t>(LineLimit)) return;
   if (AvailableLineLength() > 0) return;
   ++drop_count_;
-  recv_buffer_.clear();
-  recv_offset_ = 0;
+  in_.Clear();
   line_scan_ = 0;
 }
 
@@ -217,7 +206,7 @@ void TCustomLineSocket::ResumeInput() {
 void TCustomLineSocket::EndOfInput() {
   // What the owner is still sending goes out first (a peer that only shut down its sending
   // side still reads the answer); then the session ends.
-  if (peer_error_ == 0 && (BufferedByteCount() > 0 || data_sent_pending_)) {
+  if (peer_error_ == 0 && (waiting_for_room_ || data_sent_pending_)) {
     close_when_sent_ = true;
     return;
   }
@@ -229,10 +218,10 @@ std::string TCustomLineSocket::ReceiveStr() {
   std::string text;
   if (line_mode_) {
     const std::size_t len = AvailableLineLength();
-    text.assign(recv_buffer_, recv_offset_, len);
+    text.assign(in_.View().substr(0, len));
     Consume(len);
   } else {
-    text.assign(recv_buffer_, recv_offset_, Unread());
+    text.assign(in_.View());
     Consume(text.size());
     if (!peer_closed_) {
       const std::span<char> scratch = Loop().ReadBuffer();
@@ -249,7 +238,7 @@ int TCustomLineSocket::Receive(void* buffer, int len) {
   const std::size_t wanted = static_cast<std::size_t>(len);
   const std::size_t available = line_mode_ ? AvailableLineLength() : Unread();
   std::size_t count = std::min(wanted, available);
-  std::memcpy(buffer, recv_buffer_.data() + recv_offset_, count);
+  if (count > 0) std::memcpy(buffer, in_.Data(), count);
   Consume(count);
   if (!line_mode_ && count < wanted && !peer_closed_) {
     count += ReceiveFromKernel(static_cast<char*>(buffer) + count, wanted - count);
@@ -281,65 +270,68 @@ std::size_t TCustomLineSocket::ReceiveFromKernel(char* buffer, std::size_t len) 
 // ---- Sending ----
 
 int TCustomLineSocket::Send(const void* data, int len) {
-  if (fd_ < 0 || state_ != wsConnected || write_shut_ || len < 0 || (len > 0 && !data)) {
+  if (fd_ < 0 || state_ != wsConnected || sending_ != Sending::kOpen || len < 0 ||
+      (len > 0 && !data)) {
     return -1;
   }
-  const char* bytes = static_cast<const char*>(data);
-  std::size_t taken = 0;
-  if (len > 0 && !want_write_ && BufferedByteCount() == 0) {
-    // Nothing waits before these bytes: they go to the network from the caller's buffer, and
-    // only what it does not take is queued.
-    const ssize_t n = WriteToKernel(bytes, static_cast<std::size_t>(len));
-    if (n < 0) {
-      BreakSending();
-      return -1;
-    }
-    taken = static_cast<std::size_t>(n);
-  }
-  PutDataInSendBuffer(bytes + taken, len - static_cast<int>(taken));
-  return StartWriting() ? len : -1;
+  put_only_ = 0;
+  return Stage(static_cast<const char*>(data), static_cast<std::size_t>(len)) ? len : -1;
 }
 
-// Writes the queue unless a write is already waiting for the socket to become writable (then
-// the queue goes out from there). Returns false when the connection is broken: nothing more
-// can be sent, and the session ends from a later message, never inside this call.
-bool TCustomLineSocket::StartWriting() {
-  if (want_write_ || WriteQueue()) return true;
-  BreakSending();
-  return false;
+// Adds bytes behind those held. Unless earlier bytes wait for the socket, they are staged:
+// handed to the network as far as the owner can tell, so the data-sent notice is posted now.
+// A full staging area is written first. Returns false when the connection is broken.
+bool TCustomLineSocket::Stage(const char* bytes, std::size_t len) {
+  if (!waiting_for_room_ && !out_.Empty() && out_.Size() + len > kStageSize &&
+      !WriteHeld(out_.Size())) {
+    BreakSending();
+    return false;
+  }
+  out_.Append(bytes, len);
+  if (waiting_for_room_) return true;  // the notice follows the bytes that wait
+  if (out_.Size() >= kStageSize && !WriteHeld(out_.Size())) {
+    BreakSending();
+    return false;
+  }
+  if (!waiting_for_room_) {
+    if (!out_.Empty() && !write_asked_) {
+      write_asked_ = true;
+      Loop().AskToWrite(*this);
+    }
+    PostDataSent();
+  }
+  return true;
 }
 
 // The connection turned out broken while sending (errno tells why): nothing more is sent, and
 // the session ends from a later message.
 void TCustomLineSocket::BreakSending() {
   const auto error = static_cast<std::uintptr_t>(errno);
-  send_queue_.clear();
-  send_offset_ = 0;
-  write_shut_ = true;
+  out_.Clear();
+  put_only_ = 0;
+  waiting_for_room_ = false;
+  sending_ = Sending::kBroken;
+  UpdateWatch();
   PostMessage(WM_SOCKET_CLOSE_DELAYED, error);
 }
 
 void TCustomLineSocket::PutDataInSendBuffer(const void* data, int len) {
   if (!data || len <= 0) return;
-  if (send_offset_ >= kCompactAt && send_offset_ * 2 >= send_queue_.size()) {
-    send_queue_.erase(0, send_offset_);
-    send_offset_ = 0;
-  }
-  send_queue_.append(static_cast<const char*>(data), static_cast<std::size_t>(len));
+  out_.Append(static_cast<const char*>(data), static_cast<std::size_t>(len));
+  put_only_ += static_cast<std::size_t>(len);
 }
 
-// Writes as much of the queue as the kernel takes. Returns false when the connection is
-// broken (errno tells why).
-bool TCustomLineSocket::WriteQueue() {
-  const ssize_t n = WriteToKernel(send_queue_.data() + send_offset_, BufferedByteCount());
+// Writes as much of the first count bytes held as the kernel takes; what it leaves of them
+// waits for EPOLLOUT, and everything held goes out from there. A pending shutdown follows the
+// last byte. Returns false when the connection is broken (errno tells why).
+bool TCustomLineSocket::WriteHeld(std::size_t count) {
+  const ssize_t n = WriteToKernel(out_.Data(), count);
   if (n < 0) return false;
-  send_offset_ += static_cast<std::size_t>(n);
-  if (BufferedByteCount() > 0) {
-    want_write_ = true;
-    UpdateWatch();
-    return true;
-  }
-  NoteQueueEmpty();
+  out_.Take(static_cast<std::size_t>(n));
+  put_only_ = std::min(put_only_, out_.Size());
+  waiting_for_room_ = static_cast<std::size_t>(n) < count;
+  UpdateWatch();
+  if (out_.Empty() && sending_ == Sending::kClosing) ShutDownNow();
   return true;
 }
 
@@ -362,25 +354,37 @@ ssize_t TCustomLineSocket::WriteToKernel(const char* data, std::size_t len) {
   return static_cast<ssize_t>(done);
 }
 
-void TCustomLineSocket::NoteQueueEmpty() {
-  send_queue_.clear();
-  send_offset_ = 0;
-  want_write_ = false;
-  UpdateWatch();
-  if (shutdown_pending_how_ >= 0) ShutDownNow(std::exchange(shutdown_pending_how_, -1));
-  if (!data_sent_pending_) {
-    data_sent_pending_ = true;
-    PostMessage(WM_SOCKET_DATA_SENT);
+// Called by the loop: what is staged goes to the kernel. A failure here (the watch cannot be
+// changed) aborts this connection only, as it would inside any of its events.
+void TCustomLineSocket::WriteStaged() {
+  write_asked_ = false;
+  if (fd_ < 0 || waiting_for_room_ || StagedSize() == 0) return;
+  try {
+    if (!WriteHeld(StagedSize())) BreakSending();
+  } catch (...) {
+    AbortAfterException();
   }
+}
+
+void TCustomLineSocket::ForgetStagedWrite() {
+  if (!write_asked_) return;
+  write_asked_ = false;
+  Loop().ForgetWriter(*this);
+}
+
+void TCustomLineSocket::PostDataSent() {
+  if (data_sent_pending_) return;
+  data_sent_pending_ = true;
+  PostMessage(WM_SOCKET_DATA_SENT);
 }
 
 void TCustomLineSocket::HandleDataSent() {
   if (!data_sent_pending_) return;
   data_sent_pending_ = false;
-  // Bytes queued since then raise the event again when they are out.
-  if (fd_ < 0 || BufferedByteCount() > 0) return;
+  // Bytes that wait for the socket raise the event again when they are out.
+  if (fd_ < 0 || waiting_for_room_) return;
   DoDataSent(0);
-  if (fd_ >= 0 && close_when_sent_ && BufferedByteCount() == 0 && !data_sent_pending_) {
+  if (fd_ >= 0 && close_when_sent_ && !waiting_for_room_ && !data_sent_pending_) {
     CloseSession(true, 0);
   }
 }
@@ -393,19 +397,19 @@ void TCustomLineSocket::ShutDown(int how) {
     shutdown(fd_, SHUT_RD);
     return;
   }
-  write_shut_ = true;
-  if (BufferedByteCount() > 0) {
-    // The shutdown follows the queued bytes, which may so far only have been queued.
-    shutdown_pending_how_ = how;
-    StartWriting();
-  } else {
-    ShutDownNow(how);
+  shutdown_how_ = how;
+  if (out_.Empty()) {
+    ShutDownNow();
+    return;
   }
+  // The shutdown follows the bytes held, which may so far only have been staged.
+  sending_ = Sending::kClosing;
+  if (!waiting_for_room_ && !WriteHeld(out_.Size())) BreakSending();
 }
 
-void TCustomLineSocket::ShutDownNow(int how) {
-  shutdown(fd_, how);
-  write_shut_down_ = true;
+void TCustomLineSocket::ShutDownNow() {
+  shutdown(fd_, shutdown_how_);
+  sending_ = Sending::kShut;
 }
 
 void TCustomLineSocket::Close() {
@@ -439,8 +443,11 @@ void TCustomLineSocket::CloseSession(bool graceful, std::uint16_t error) {
 // Gives up the descriptor without any event. Graceful: sending is shut down first and a
 // linger time-out is honoured by the loop's closer; otherwise lingering is turned off.
 void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
+  ForgetStagedWrite();
+  // Staged bytes were handed to the network: one try, never waiting for the kernel.
+  if (graceful && !waiting_for_room_ && StagedSize() > 0) WriteToKernel(out_.Data(), StagedSize());
   const int fd = std::exchange(fd_, -1);
-  const bool write_shut_down = write_shut_down_;
+  const bool write_shut_down = sending_ == Sending::kShut;
   // After the peer's end of stream nothing more can arrive: there is nothing to discard.
   const bool input_ended = peer_closed_ && peer_error_ == 0;
   ResetConnectionState();
@@ -464,20 +471,18 @@ void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
 
 void TCustomLineSocket::ResetConnectionState() {
   watched_events_ = 0;
-  recv_buffer_.clear();
-  recv_offset_ = 0;
+  in_.Clear();
   line_scan_ = 0;
   peer_closed_ = false;
   peer_error_ = 0;
   input_paused_ = false;
   redeliver_pending_ = false;
   redeliver_after_switch_ = false;
-  send_queue_.clear();
-  send_offset_ = 0;
-  want_write_ = false;
-  write_shut_ = false;
-  write_shut_down_ = false;
-  shutdown_pending_how_ = -1;
+  sending_ = Sending::kOpen;
+  shutdown_how_ = SHUT_WR;
+  out_.Clear();
+  put_only_ = 0;
+  waiting_for_room_ = false;
   data_sent_pending_ = false;
   close_when_sent_ = false;
 }
@@ -488,7 +493,7 @@ void TCustomLineSocket::UpdateWatch() {
   if (fd_ < 0) return;
   std::uint32_t events = 0;
   if (!peer_closed_ && !input_paused_) events |= EPOLLIN;
-  if (want_write_) events |= EPOLLOUT;
+  if (waiting_for_room_) events |= EPOLLOUT;
   if (events == watched_events_) return;
   watched_events_ = events;
   Loop().ModifyWatch(fd_, events);
@@ -496,15 +501,18 @@ void TCustomLineSocket::UpdateWatch() {
 
 void TCustomLineSocket::HandleIo(std::uint32_t events) {
   try {
-    if ((events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && want_write_ && !WriteQueue()) {
-      CloseSession(false, static_cast<std::uint16_t>(errno));
-      return;
+    if ((events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && waiting_for_room_) {
+      if (!WriteHeld(out_.Size())) {
+        CloseSession(false, static_cast<std::uint16_t>(errno));
+        return;
+      }
+      if (!waiting_for_room_) PostDataSent();
     }
     if (fd_ < 0 || !(events & (EPOLLIN | EPOLLERR | EPOLLHUP))) return;
     const bool hung_up = events & (EPOLLERR | EPOLLHUP);
     if (peer_closed_) {
       // Reading is over; a connection gone in both directions with nothing left to do ends.
-      if (hung_up && !want_write_ && !data_sent_pending_ && !redeliver_pending_) {
+      if (hung_up && !waiting_for_room_ && !data_sent_pending_ && !redeliver_pending_) {
         CloseSession(true, peer_error_ ? peer_error_ : SocketError(fd_));
       }
       return;

@@ -6,18 +6,20 @@
 // message is handled, it aborts the connection.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/ByteQueue.h"
 #include "platform/MessageLoop.h"
 #include "platform/SocketTypes.h"
 
 namespace platform {
 
-class TCustomLineSocket : public MessageTarget, private IoHandler {
+class TCustomLineSocket : public MessageTarget, private IoHandler, private StagedWriter {
  public:
   using TDataAvailable = std::function<void(TCustomLineSocket& Sender, std::uint16_t Error)>;
   using TDataSent = std::function<void(TCustomLineSocket& Sender, std::uint16_t Error)>;
@@ -27,6 +29,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
 
   static constexpr int kDefaultLineLimit = 65536;
   static constexpr int kDefaultBufSize = 1460;
+  // Sent bytes gather in a staging area of this size at most before they are written.
+  static constexpr std::size_t kStageSize = 65536;
 
   explicit TCustomLineSocket(MessageLoop& loop);
   // Closes the descriptor without raising any event.
@@ -83,29 +87,38 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   std::string ReceiveStr();
   int Receive(void* buffer, int len);
 
-  // Sending. Send queues the bytes and writes at once as much as the network takes, the rest
-  // whenever the socket becomes writable; it never blocks. A send of zero bytes starts writing
-  // the queue. OnDataSent follows, from a later message, when the queue has become empty.
-  // Returns the number of bytes accepted, or -1 (nothing sent) when not connected, after
-  // sending was shut down, or when the connection turns out broken (the session then closes
-  // from a later message).
+  // Sending. Send takes the bytes and never blocks. While the kernel takes what it is given,
+  // sent bytes count as handed to the network once they are in the socket's staging area:
+  // the loop writes that area to the kernel in one call when it fills (kStageSize), before it
+  // looks at its descriptors or waits, and at the end of ProcessMessages(). What the kernel
+  // does not take waits, in the same queue, until the socket becomes writable. A send of zero
+  // bytes stages nothing. OnDataSent follows, from a later message, once nothing waits for
+  // the socket. Returns the number of bytes taken, or -1 (nothing sent) when not connected,
+  // after sending was shut down, or when the connection turns out broken (the session then
+  // closes from a later message).
   int Send(const void* data, int len);
   int SendStr(std::string_view text) { return Send(text.data(), static_cast<int>(text.size())); }
-  // Appends to the send queue without a send attempt.
+  // Appends to what is to be sent without handing it over: it goes with the next Send,
+  // ShutDown or close.
   void PutDataInSendBuffer(const void* data, int len);
   void PutStringInSendBuffer(std::string_view text) {
     PutDataInSendBuffer(text.data(), static_cast<int>(text.size()));
   }
-  // Bytes waiting in the send queue.
-  std::size_t BufferedByteCount() const { return send_queue_.size() - send_offset_; }
+  // Bytes given but not yet handed to the network: those the kernel did not take, which wait
+  // for the socket to become writable, and those put in the send buffer with no Send since.
+  // Staged bytes count as handed to the network and are not counted.
+  std::size_t BufferedByteCount() const { return waiting_for_room_ ? out_.Size() : put_only_; }
 
-  // Shuts down the sending direction (how: 1 = SHUT_WR); what the queue holds is written first.
+  // Shuts down the sending direction (how: 1 = SHUT_WR); what is staged or queued is written
+  // first.
   void ShutDown(int how);
-  // Shuts down sending, closes, discards the queue and raises OnSessionClosed once.
+  // Writes what is staged (as much as the kernel takes at once), shuts down sending, closes,
+  // discards the rest and raises OnSessionClosed once.
   void Close();
   // Close, after the current event and the messages already queued.
   void CloseDelayed();
-  // Discards the queue, turns lingering off and closes without shutting down sending.
+  // Discards what is staged and queued, turns lingering off and closes without shutting down
+  // sending.
   void Abort();
   // Closing reads and discards the bytes that have already arrived, so that the kernel does
   // not answer the peer with a reset that would destroy data still on its way. A linger
@@ -134,7 +147,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   void HandleIo(std::uint32_t events) override;
 
   // Receiving side.
-  std::size_t Unread() const { return recv_buffer_.size() - recv_offset_; }
+  std::size_t Unread() const { return in_.Size(); }
   std::size_t AvailableLineLength();
   bool HasDeliverable();
   void ReadFromNetwork();
@@ -148,12 +161,15 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   void EndOfInput();
 
   // Sending side.
-  bool StartWriting();
+  bool Stage(const char* bytes, std::size_t len);
   void BreakSending();
-  bool WriteQueue();
+  bool WriteHeld(std::size_t count);
+  std::size_t StagedSize() const { return waiting_for_room_ ? 0 : out_.Size() - put_only_; }
   ssize_t WriteToKernel(const char* data, std::size_t len);
-  void ShutDownNow(int how);
-  void NoteQueueEmpty();
+  void WriteStaged() override;
+  void ForgetStagedWrite();
+  void ShutDownNow();
+  void PostDataSent();
   void HandleDataSent();
 
   void UpdateWatch();
@@ -169,9 +185,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   int linger_seconds_ = 0;  // > 0 when a linger time-out was applied to the descriptor
   std::uint32_t watched_events_ = 0;
 
-  std::string recv_buffer_;  // bytes taken from the network, not yet received by the owner
-  std::size_t recv_offset_ = 0;
-  std::size_t line_scan_ = 0;         // recv_buffer_ holds no LineEnd starting before this offset
+  ByteQueue in_;                      // bytes taken from the network, not yet received by the owner
+  std::size_t line_scan_ = 0;         // no LineEnd starts in the first line_scan_ bytes of in_
   std::string line_scan_end_;         // the LineEnd that line_scan_ was found for
   std::uint64_t received_count_ = 0;  // bytes the owner has taken, to see whether it took any
   std::uint64_t drop_count_ = 0;
@@ -181,12 +196,21 @@ class TCustomLineSocket : public MessageTarget, private IoHandler {
   bool redeliver_pending_ = false;
   bool redeliver_after_switch_ = false;
 
-  std::string send_queue_;
-  std::size_t send_offset_ = 0;
-  bool want_write_ = false;
-  bool write_shut_ = false;        // sending is (or will be, once the queue is written) shut down
-  bool write_shut_down_ = false;   // the sending direction has been shut down
-  int shutdown_pending_how_ = -1;  // shutdown() to make once the queue has been written
+  // Where the sending direction is in its life.
+  enum class Sending : std::uint8_t {
+    kOpen,     // Send takes bytes
+    kClosing,  // ShutDown was asked for: it follows the bytes still held
+    kShut,     // the sending direction has been shut down
+    kBroken,   // a write failed; the session ends from a posted notice
+  };
+  Sending sending_ = Sending::kOpen;
+  int shutdown_how_ = SHUT_WR;
+  // Bytes to send: staged while waiting_for_room_ is false, otherwise the rest of a write that
+  // the kernel did not take, waiting for EPOLLOUT.
+  ByteQueue out_{kStageSize};
+  bool waiting_for_room_ = false;
+  std::size_t put_only_ = 0;  // bytes at the back of out_ put there with no Send since
+  bool write_asked_ = false;  // the loop will call WriteStaged()
   bool data_sent_pending_ = false;
   bool close_when_sent_ = false;  // the peer has gone; close once nothing is left to send
   bool session_closed_ = true;

@@ -26,6 +26,10 @@ constexpr std::size_t kReadBufferSize = 65536;
 // data-sent event) then costs no system call per round, and a descriptor that becomes ready
 // meanwhile waits a few short rounds at most.
 constexpr int kRoundsWithoutPoll = 16;
+// While messages keep coming, staged bytes wait at most about this long for a look at the
+// descriptors to write them; a connection whose staging area fills writes it at once, and
+// everything staged is written before the loop waits.
+constexpr std::chrono::microseconds kStagedWriteDelay{500};
 
 constexpr std::uint64_t MakeHandle(std::uint32_t generation, std::uint32_t index) {
   return (static_cast<std::uint64_t>(generation) << 32) | index;
@@ -106,6 +110,24 @@ void MessageLoop::Wake() {
     n = write(wake_fd_, &one, sizeof one);
   } while (n < 0 && errno == EINTR);
   wake_signalled_ = true;
+}
+
+void MessageLoop::AskToWrite(StagedWriter& writer) {
+  writers_.push_back(&writer);
+}
+
+void MessageLoop::ForgetWriter(StagedWriter& writer) {
+  std::erase(writers_, &writer);
+}
+
+void MessageLoop::WriteAllStaged() {
+  if (writers_.empty()) return;
+  staged_written_ = Clock::now();
+  while (!writers_.empty()) {
+    StagedWriter* writer = writers_.back();
+    writers_.pop_back();
+    writer->WriteStaged();
+  }
 }
 
 void MessageLoop::Watch(int fd, std::uint32_t events, IoHandler& handler) {
@@ -218,6 +240,11 @@ void MessageLoop::DispatchPosted() {
 }
 
 bool MessageLoop::WaitAndProcess(int timeout_ms) {
+  if (!writers_.empty() &&
+      (timeout_ms != 0 || Clock::now() - staged_written_ >= kStagedWriteDelay)) {
+    WriteAllStaged();
+  }
+  if (!posted_.empty()) timeout_ms = 0;  // a failed write has posted its notice
   constexpr int kMaxEvents = 64;
   epoll_event events[kMaxEvents];
   int n;
@@ -245,8 +272,43 @@ bool MessageLoop::WaitAndProcess(int timeout_ms) {
   return found;
 }
 
+// Marks the loop as running for a scope: posted messages are seen without the eventfd, which
+// is made readable on leaving when work is left for a later ProcessMessages().
+class MessageLoop::RunningScope {
+ public:
+  explicit RunningScope(MessageLoop& loop) : loop_(loop), was_running_(loop.running_) {
+    loop_.running_ = true;
+  }
+  ~RunningScope() {
+    loop_.running_ = was_running_;
+    if (!loop_.posted_.empty() || !loop_.writers_.empty()) loop_.Wake();
+  }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  MessageLoop& loop_;
+  bool was_running_;
+};
+
+template <typename KeepGoing>
+void MessageLoop::RunRounds(int rounds_without_poll, KeepGoing keep_going) {
+  while (!posted_.empty() && keep_going()) {
+    if (rounds_without_poll > 0) {
+      --rounds_without_poll;
+      DispatchPosted();
+    } else if (!WaitAndProcess(0)) {
+      rounds_without_poll = kRoundsWithoutPoll;
+    }
+  }
+}
+
 void MessageLoop::ProcessMessages() {
-  WaitAndProcess(0);
+  const auto deadline = Clock::now() + kProcessBudget;
+  const RunningScope running(*this);
+  const bool found = WaitAndProcess(0);
+  RunRounds(found ? 0 : kRoundsWithoutPoll, [deadline] { return Clock::now() < deadline; });
+  WriteAllStaged();
 }
 
 LingeringCloser& MessageLoop::Closer() {
@@ -261,25 +323,12 @@ std::span<char> MessageLoop::ReadBuffer() {
 
 void MessageLoop::Run() {
   quit_ = false;
-  running_ = true;
-  // However Run() ends, messages left for a later ProcessMessages() must make Fd() readable.
-  struct Leave {
-    MessageLoop& loop;
-    ~Leave() {
-      loop.running_ = false;
-      if (!loop.posted_.empty()) loop.Wake();
-    }
-  } leave{*this};
-  int rounds_without_poll = 0;
+  const RunningScope running(*this);
   while (!quit_) {
     if (posted_.empty()) {
       WaitAndProcess(-1);
-      rounds_without_poll = 0;
-    } else if (rounds_without_poll > 0) {
-      --rounds_without_poll;
-      DispatchPosted();
-    } else if (!WaitAndProcess(0)) {
-      rounds_without_poll = kRoundsWithoutPoll;
+    } else {
+      RunRounds(0, [this] { return !quit_; });
     }
   }
 }

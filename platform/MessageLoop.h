@@ -63,6 +63,16 @@ class IoHandler {
   ~IoHandler() = default;
 };
 
+// Holds bytes that the loop writes to the kernel for it, all at once: before the loop next looks
+// at its descriptors or waits, and at the end of ProcessMessages().
+class StagedWriter {
+ public:
+  virtual void WriteStaged() = 0;
+
+ protected:
+  ~StagedWriter() = default;
+};
+
 class MessageLoop {
  public:
   using Clock = std::chrono::steady_clock;
@@ -76,10 +86,16 @@ class MessageLoop {
   // The epoll descriptor: readable whenever ProcessMessages() has something to do.
   int Fd() const { return epoll_fd_; }
 
-  // Handles what is ready now without blocking: descriptor events, then the messages that were
-  // queued when the call began (later ones wait for the next call, so a handler that keeps
-  // posting cannot starve the rest), then due timers.
+  // Handles what is ready now without blocking: descriptor events, the messages that were
+  // queued, due timers; then, while messages keep coming, further rounds of them (looking at
+  // the descriptors every few rounds) until kProcessBudget has passed, so that a handler that
+  // keeps posting cannot hold the caller longer. Staged bytes are written before it returns;
+  // Fd() stays readable while messages are left.
   void ProcessMessages();
+  // What one ProcessMessages() call may spend on further rounds: short enough for a window
+  // to stay responsive, long enough for a large answer's pieces to gather between the
+  // toolkit's wake-ups.
+  static constexpr std::chrono::microseconds kProcessBudget{2000};
   // Blocks handling messages until Quit() is called. While messages keep coming and the
   // descriptors were found quiet, it looks at them every few rounds only.
   void Run();
@@ -100,6 +116,11 @@ class MessageLoop {
   // benchmarks).
   std::size_t PendingMessages() const { return posted_.size(); }
   std::size_t PendingTimers() const { return timer_deadlines_.size(); }
+
+  // The writer's WriteStaged() is called once, at the next point where staged bytes are
+  // written; Forget cancels that (a writer that goes away must).
+  void AskToWrite(StagedWriter& writer);
+  void ForgetWriter(StagedWriter& writer);
 
   // Forgets the watch of a descriptor that the caller closes at once: closing removes it from
   // the epoll set, so the system call of Unwatch is saved. Only for a descriptor that no other
@@ -135,6 +156,12 @@ class MessageLoop {
   // timer was ready.
   bool WaitAndProcess(int timeout_ms);
   void DispatchPosted();
+  class RunningScope;
+  // Runs posted messages while they last and keep_going() says so, with a look at the
+  // descriptors after every rounds_without_poll rounds that found them quiet.
+  template <typename KeepGoing>
+  void RunRounds(int rounds_without_poll, KeepGoing keep_going);
+  void WriteAllStaged();
   void RunDueTimers();
   void ArmTimerFd();
   void Wake();
@@ -143,13 +170,16 @@ class MessageLoop {
   int wake_fd_ = -1;   // eventfd: readable while posted messages wait
   int timer_fd_ = -1;  // timerfd: armed for the earliest timer
   bool wake_signalled_ = false;
-  bool running_ = false;  // inside Run(), which sees posted messages without the eventfd
+  bool running_ = false;  // inside Run() or ProcessMessages(), which see posted messages
+                          // without the eventfd
   bool quit_ = false;
 
   std::vector<WatchEntry> watches_;  // indexed by descriptor
   std::vector<TargetSlot> targets_;  // indexed by the low half of a target handle
   std::vector<std::uint32_t> free_slots_;
   std::deque<Posted> posted_;
+  std::vector<StagedWriter*> writers_;  // asked to write their staged bytes
+  Clock::time_point staged_written_{};  // when writers_ was last emptied
 
   TimerId next_timer_ = 1;
   std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> timers_;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -305,6 +306,54 @@ TEST_F(LineSocketTest, DataSentDrivesALargeTransferPieceByPiece) {
   ASSERT_TRUE(PeerReads(kTotal));
   EXPECT_EQ(peer->Received().size(), kTotal);
   EXPECT_TRUE(peer->Received() == Pattern(kTotal));
+}
+
+TEST_F(LineSocketTest, AReaderThatStopsHoldsUpAPieceByPieceSenderWithBoundedBytes) {
+  constexpr std::size_t kTotal = 4 << 20;
+  TCustomLineSocket sock(loop);
+  peer = std::make_unique<Peer>(listener.Port(), 4096);
+  sock.Dup(listener.Accept().Release());
+  std::size_t sent = 0;
+  sock.OnDataSent = [&](TCustomLineSocket& s, std::uint16_t) {
+    if (sent == kTotal) return;
+    const std::size_t piece = std::min<std::size_t>(s.BufSize(), kTotal - sent);
+    sent += static_cast<std::size_t>(s.SendStr(Pattern(piece, sent)));
+  };
+  sock.Send(nullptr, 0);
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return sock.BufferedByteCount() > 0; }));
+  const std::size_t sent_when_full = sent;
+  RunIdleRounds(loop);
+  // No further piece is asked for while the reader sleeps, and what waits is one staging
+  // area and one piece at most.
+  EXPECT_EQ(sent, sent_when_full);
+  EXPECT_LE(sock.BufferedByteCount(), TCustomLineSocket::kStageSize + sock.BufSize());
+  ASSERT_TRUE(PeerReads(kTotal));
+  EXPECT_TRUE(peer->Received() == Pattern(kTotal));
+}
+
+TEST_F(LineSocketTest, EveryGracefulEndWritesWhatIsStagedAndAnAbortDiscardsIt) {
+  using End = std::function<void(std::unique_ptr<TCustomLineSocket>&)>;
+  const struct Case {
+    const char* name;
+    End end;
+    bool delivered;
+  } cases[] = {
+      {"close", [](auto& s) { s->Close(); }, true},
+      {"delayed close", [](auto& s) { s->CloseDelayed(); }, true},
+      {"shutdown", [](auto& s) { s->ShutDown(1); }, true},
+      {"destroyed", [](auto& s) { s.reset(); }, true},
+      {"abort", [](auto& s) { s->Abort(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sock = std::make_unique<TCustomLineSocket>(loop);
+    Attach(*sock);
+    ASSERT_EQ(sock->SendStr("staged"), 6);
+    EXPECT_EQ(sock->BufferedByteCount(), 0u);  // handed to the network, as far as it can tell
+    c.end(sock);
+    ASSERT_TRUE(PeerSeesEnd());
+    EXPECT_EQ(peer->Received(), c.delivered ? "staged" : "");
+  }
 }
 
 TEST_F(LineSocketTest, ShutDownWaitsForTheQueueAndThenEndsTheStream) {

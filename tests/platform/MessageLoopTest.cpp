@@ -56,18 +56,33 @@ TEST(MessageLoop, DropsMessagesToDestroyedTargets) {
   EXPECT_TRUE(log.empty());
 }
 
-TEST(MessageLoop, MessagesPostedWhileHandlingWaitForTheNextRound) {
+TEST(MessageLoop, MessagesPostedWhileHandlingComeAfterThoseAlreadyQueued) {
   MessageLoop loop;
   std::vector<std::string> log;
-  Recorder a(loop, "a", log);
+  Recorder a(loop, "a", log), b(loop, "b", log);
   a.OnMessage = [&](const Message& m) {
     if (m.Msg == WM_USER) a.PostMessage(WM_USER + 1);
   };
   a.PostMessage(WM_USER);
+  b.PostMessage(WM_USER);
   loop.ProcessMessages();
-  EXPECT_EQ(log.size(), 1u);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:1024", "b:1024", "a:1025"}));
+}
+
+TEST(MessageLoop, ProcessMessagesEndsWhileAChainOfMessagesGoesOn) {
+  MessageLoop loop;
+  std::vector<std::string> log;
+  Recorder chain(loop, "chain", log);
+  chain.OnMessage = [&](const Message&) { chain.PostMessage(WM_USER); };
+  chain.PostMessage(WM_USER);
+  loop.ProcessMessages();  // returns although every message posts the next
+  EXPECT_GT(log.size(), 1u);
+  // What is left waits for the next call, and Fd() says so.
+  pollfd waiting{loop.Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&waiting, 1, 0), 1);
+  const std::size_t first_call = log.size();
   loop.ProcessMessages();
-  EXPECT_EQ(log.size(), 2u);
+  EXPECT_GT(log.size(), first_call);
 }
 
 TEST(MessageLoop, RunsTimersAndQuits) {
