@@ -2,7 +2,7 @@
 // the time page. Prints what it saw as JSON for the test that runs it; asserts nothing itself.
 //
 // Usage: node browser_pages.mjs BASE_URL PROFILE_DIR FIRST_NAME LAST_NAME
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.mjs';
 
 const [base, profile, firstName, lastName] = process.argv.slice(2);
 const WAIT_MS = 20000;
@@ -16,23 +16,8 @@ async function answer(response) {
   };
 }
 
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  timeout: WAIT_MS,
-  args: [
-    '--headless',
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ],
-});
+const context = await launchChromium(profile, WAIT_MS);
 try {
-  context.setDefaultTimeout(WAIT_MS);
   const page = context.pages()[0] ?? (await context.newPage());
   const seen = {};
 

@@ -3,14 +3,14 @@
 // large for its length) into VP8, and webm_file.mjs writes them into FOLDER/clip.webm. Prints
 // what the browser asked for and saw as JSON for the test that runs it; asserts nothing itself.
 //
-// Usage: node browser_seek.mjs BASE_URL FOLDER PROFILE_DIR
+// Usage: node browser_seek.mjs BASE_URL PROFILE_DIR FOLDER
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.mjs';
 
 import { webmFile } from './webm_file.mjs';
 
-const [base, folder, profile] = process.argv.slice(2);
+const [base, profile, folder] = process.argv.slice(2);
 const WAIT_MS = 60000;
 const VIDEO = { width: 480, height: 270, frameRate: 30, seconds: 30, bitrate: 8000000 };
 
@@ -82,24 +82,8 @@ function watchVideoRequests(page) {
   return seen;
 }
 
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  timeout: WAIT_MS,
-  args: [
-    '--headless',
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--autoplay-policy=no-user-gesture-required',
-  ],
-});
+const context = await launchChromium(profile, WAIT_MS, ['--autoplay-policy=no-user-gesture-required']);
 try {
-  context.setDefaultTimeout(WAIT_MS);
   const page = context.pages()[0] ?? (await context.newPage());
   const seen = { video: VIDEO };
   // A page of the server's own origin: the encoder needs a trustworthy one, and 127.0.0.1 is.

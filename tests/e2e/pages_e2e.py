@@ -12,11 +12,9 @@ Exits 77 (skipped) when a tool, the browser or the npm packages (npm ci) are mis
 
 import base64
 import datetime
-import json
 import locale
 import os
 import re
-import shutil
 import subprocess
 import sys
 
@@ -46,18 +44,6 @@ def seconds_between(start, end):
         yield moment
         moment += datetime.timedelta(seconds=1)
 
-
-def run_browser(base, artifacts):
-    """Runs the browser's visit in a fresh profile; returns what it saw."""
-    profile = os.path.join(artifacts, "browser-profile")
-    shutil.rmtree(profile, ignore_errors=True)
-    visit = subprocess.run(
-        ["node", os.path.join(HERE, "browser_pages.mjs"), base, profile, FIRST_NAME, LAST_NAME],
-        cwd=HERE, capture_output=True, timeout=120)
-    with open(os.path.join(artifacts, "browser-output.txt"), "wb") as f:
-        f.write(visit.stdout + visit.stderr)
-    assert visit.returncode == 0, visit.stderr.decode(errors="replace")
-    return json.loads(visit.stdout)
 
 
 def check_confirmation(seen):
@@ -124,7 +110,8 @@ def main():
         e2e.wait_until("the server to listen", lambda: e2e.accepts_connections(port))
 
         start = datetime.datetime.now()
-        seen = run_browser("http://127.0.0.1:%d" % port, args.artifacts)
+        seen = e2e.run_browser_script("browser_pages.mjs", "http://127.0.0.1:%d" % port,
+                                          args.artifacts, [FIRST_NAME, LAST_NAME], 120)
         end = datetime.datetime.now()
         assert seen["welcomeTitle"] == "Welcome to Taliven", seen
         check_confirmation(seen)

@@ -10,7 +10,6 @@ Leaves the browser's report and the server's output in the artifacts folder.
 Exits 77 (skipped) when a tool, the browser or the npm packages (npm ci) are missing.
 """
 
-import json
 import os
 import re
 import shutil
@@ -36,16 +35,6 @@ def start_docserve(program, folder, output):
         raise AssertionError("docserve did not start: " + line)
     return process, int(match.group(1))
 
-
-def run_browser(base, folder, artifacts):
-    profile = os.path.join(artifacts, "browser-profile")
-    shutil.rmtree(profile, ignore_errors=True)
-    visit = subprocess.run(["node", os.path.join(HERE, "browser_seek.mjs"), base, folder, profile],
-                           cwd=HERE, capture_output=True, timeout=280)
-    with open(os.path.join(artifacts, "browser-output.txt"), "wb") as f:
-        f.write(visit.stdout + visit.stderr)
-    assert visit.returncode == 0, visit.stderr.decode(errors="replace")
-    return json.loads(visit.stdout)
 
 
 def check_ranges(seen):
@@ -77,7 +66,8 @@ def main():
         shutil.copytree(args.site, folder)
         docserve, port = start_docserve(args.program, folder, output)
         try:
-            seen = run_browser("http://127.0.0.1:%d" % port, folder, args.artifacts)
+            seen = e2e.run_browser_script("browser_seek.mjs", "http://127.0.0.1:%d" % port,
+                                          args.artifacts, [folder], 280)
         finally:
             e2e.stop(docserve)
     later_starts = check_ranges(seen)

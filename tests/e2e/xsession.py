@@ -2,6 +2,7 @@
 waits, the display's window tree and screenshots."""
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -71,6 +72,20 @@ def stage_program(program, site, folder, settings):
     with open(settings_file, "wb") as f:
         f.write(settings)
     return staged, settings_file
+
+
+def run_browser_script(script, base, artifacts, extra_arguments, timeout):
+    """Runs `node SCRIPT BASE PROFILE EXTRA...` from this folder with a fresh browser profile in
+    artifacts, keeps what it printed there and returns the JSON it printed."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    profile = os.path.join(artifacts, "browser-profile")
+    shutil.rmtree(profile, ignore_errors=True)
+    visit = subprocess.run(["node", os.path.join(here, script), base, profile] +
+                           list(extra_arguments), cwd=here, capture_output=True, timeout=timeout)
+    with open(os.path.join(artifacts, "browser-output.txt"), "wb") as f:
+        f.write(visit.stdout + visit.stderr)
+    assert visit.returncode == 0, visit.stderr.decode(errors="replace")
+    return json.loads(visit.stdout)
 
 
 def program_environment(display, folder):

@@ -52,6 +52,15 @@ class LineSocketTest : public ::testing::Test {
       return peer->Received().size() >= want || peer->Ended();
     });
   }
+  // Makes sock send a Pattern of total bytes, one BufSize() piece per data-sent event; sent
+  // counts what it has handed over.
+  static void SendPatternPieceByPiece(TCustomLineSocket& sock, std::size_t total,
+                                      std::size_t& sent) {
+    sock.OnDataSent = [total, &sent](TCustomLineSocket& s, std::uint16_t) {
+      const std::size_t piece = std::min<std::size_t>(s.BufSize(), total - sent);
+      if (piece > 0) sent += static_cast<std::size_t>(s.SendStr(Pattern(piece, sent)));
+    };
+  }
   bool PeerSeesEnd() {
     return RunLoopUntil(loop, [&] {
       peer->ReadAvailable();
@@ -297,11 +306,7 @@ TEST_F(LineSocketTest, DataSentDrivesALargeTransferPieceByPiece) {
   TCustomLineSocket sock(loop);
   Attach(sock);
   std::size_t sent = 0;
-  sock.OnDataSent = [&](TCustomLineSocket& s, std::uint16_t) {
-    if (sent == kTotal) return;
-    const std::size_t piece = std::min<std::size_t>(s.BufSize(), kTotal - sent);
-    sent += static_cast<std::size_t>(s.SendStr(Pattern(piece, sent)));
-  };
+  SendPatternPieceByPiece(sock, kTotal, sent);
   sock.Send(nullptr, 0);
   ASSERT_TRUE(PeerReads(kTotal));
   EXPECT_EQ(peer->Received().size(), kTotal);
@@ -314,11 +319,7 @@ TEST_F(LineSocketTest, AReaderThatStopsHoldsUpAPieceByPieceSenderWithBoundedByte
   peer = std::make_unique<Peer>(listener.Port(), 4096);
   sock.Dup(listener.Accept().Release());
   std::size_t sent = 0;
-  sock.OnDataSent = [&](TCustomLineSocket& s, std::uint16_t) {
-    if (sent == kTotal) return;
-    const std::size_t piece = std::min<std::size_t>(s.BufSize(), kTotal - sent);
-    sent += static_cast<std::size_t>(s.SendStr(Pattern(piece, sent)));
-  };
+  SendPatternPieceByPiece(sock, kTotal, sent);
   sock.Send(nullptr, 0);
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return sock.BufferedByteCount() > 0; }));
   const std::size_t sent_when_full = sent;
@@ -467,10 +468,7 @@ TEST_F(LineSocketTest, APeerThatOnlyShutsDownSendingStillGetsTheWholeAnswer) {
   sock.OnDataAvailable = [&](TCustomLineSocket& s, std::uint16_t) {
     if (s.ReceiveStr() == "request\n") s.Send(nullptr, 0);
   };
-  sock.OnDataSent = [&](TCustomLineSocket& s, std::uint16_t) {
-    const std::size_t piece = std::min<std::size_t>(s.BufSize(), kAnswer - sent);
-    if (piece > 0) sent += static_cast<std::size_t>(s.SendStr(Pattern(piece, sent)));
-  };
+  SendPatternPieceByPiece(sock, kAnswer, sent);
   sock.OnSessionClosed = [&](TCustomLineSocket&, std::uint16_t) {
     EXPECT_EQ(sent, kAnswer);
     closed = true;
