@@ -35,13 +35,13 @@ bool ParseBytePosition(std::string_view digits, std::int64_t& value) {
   return true;
 }
 
-// The answer to one range-spec ("A-B", "A-" or "-N") for a non-empty document.
-TByteRange DecideOneRange(std::string_view spec, std::int64_t size) {
+// The answer to one range ("A-B", "A-" or "-N") for a non-empty document.
+TByteRange DecideOneRange(std::string_view range_text, std::int64_t size) {
   const TByteRange whole;
-  const std::size_t dash = spec.find('-');
+  const std::size_t dash = range_text.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view first_text = spec.substr(0, dash);
-  const std::string_view last_text = spec.substr(dash + 1);
+  const std::string_view first_text = range_text.substr(0, dash);
+  const std::string_view last_text = range_text.substr(dash + 1);
 
   std::int64_t first = 0;
   std::int64_t last = 0;
@@ -71,10 +71,10 @@ TByteRange DecideByteRange(std::optional<std::string_view> range,
   if (!platform::EqualsIgnoringAsciiCase(value.substr(0, kBytesUnit.size()), kBytesUnit)) {
     return {};
   }
-  const std::string_view spec = value.substr(kBytesUnit.size());
+  const std::string_view range_text = value.substr(kBytesUnit.size());
   // Several ranges would need a multipart answer: the whole document serves them all.
-  if (spec.find(',') != std::string_view::npos) return {};
-  return DecideOneRange(spec, size);
+  if (range_text.find(',') != std::string_view::npos) return {};
+  return DecideOneRange(range_text, size);
 }
 
 std::optional<std::string_view> LastHeaderValue(const std::vector<std::string>& lines,
