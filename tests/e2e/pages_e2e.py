@@ -20,7 +20,6 @@ import sys
 
 import xsession as e2e
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ("Xvfb", "import", "convert", "xwininfo", "node", "/usr/bin/chromium")
 # The program's regional settings, and so its date and time texts, for this test.
 LOCALE = "C.UTF-8"
@@ -88,9 +87,7 @@ def check_time_page(seen, start, end):
 
 
 def main():
-    playwright = os.path.isdir(os.path.join(HERE, "node_modules", "playwright-core"))
-    args = e2e.arguments_or_skip(
-        TOOLS, () if playwright else ["playwright-core (npm ci in tests/e2e)"])
+    args = e2e.browser_arguments_or_skip(TOOLS)
     if args is None:
         return e2e.SKIPPED
     locale.setlocale(locale.LC_TIME, LOCALE)

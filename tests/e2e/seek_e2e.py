@@ -19,7 +19,6 @@ import tempfile
 
 import xsession as e2e
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ("node", "/usr/bin/chromium")
 
 
@@ -55,9 +54,7 @@ def check_ranges(seen):
 
 
 def main():
-    playwright = os.path.isdir(os.path.join(HERE, "node_modules", "playwright-core"))
-    args = e2e.arguments_or_skip(
-        TOOLS, () if playwright else ["playwright-core (npm ci in tests/e2e)"])
+    args = e2e.browser_arguments_or_skip(TOOLS)
     if args is None:
         return e2e.SKIPPED
     with tempfile.TemporaryDirectory() as work, \
