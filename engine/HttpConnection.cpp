@@ -13,11 +13,12 @@
 //     of ProcessMessages; what the kernel does not take waits for the socket to become
 //     writable, and then the data-sent notice waits for it.
 //  4. WM_SOCKET_DATA_SENT raises OnDataSent: AnswerDataSent reads and sends the next piece;
-//     one message per piece, until a read finds the end.
+//     one message per piece, until the announced length has gone or a read finds the end.
 //  5. At the end the stream is freed, ShutDown(1) writes what is staged and ends the sending
 //     direction, and WM_ANSWER_DONE is posted.
 //  6. WM_ANSWER_DONE: back to waiting for a request line; unless the request asked to keep the
-//     connection alive, CloseDelayed posts WM_SOCKET_CLOSE_DELAYED.
+//     connection alive, CloseDelayed posts WM_SOCKET_CLOSE_DELAYED. On a connection kept
+//     alive, the next request line finds sending shut down and closes the same way.
 //  7. WM_SOCKET_CLOSE_DELAYED closes the session: bytes that arrived are discarded, the
 //     descriptor is closed (or held by the loop's lingering closer while sent data is
 //     unacknowledged), and the listener is sent WM_SOCKET_CLIENT_CLOSED.
