@@ -83,3 +83,23 @@ ensure_browser_driver() {
     (cd "$E2E_DIR" && npm ci --no-audit --no-fund)
   fi
 }
+
+# Debian's own source packages, for the libraries the Windows build compiles itself with mingw
+# (Debian ships no mingw build of them). The source list is a file of ours, written once; its
+# mirror, release and component are those of the binary packages, so the sources match what the
+# Linux build links. The lists are fetched again only when apt knows no source of the package.
+DEB_SRC_LIST=/etc/apt/sources.list.d/taliven-deb-src.sources
+
+ensure_deb_src() {
+  local source_package=$1 sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  ensure_packages dpkg-dev || return 1
+  if [ ! -f "$DEB_SRC_LIST" ]; then
+    echo "Adding Debian's bookworm sources: $DEB_SRC_LIST"
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
+      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+      $sudo tee "$DEB_SRC_LIST" >/dev/null
+  fi
+  apt-cache showsrc "$source_package" 2>/dev/null | grep -q '^Package:' && return 0
+  $sudo apt-get update -qq
+}
