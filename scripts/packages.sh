@@ -85,21 +85,57 @@ ensure_browser_driver() {
 }
 
 # Debian's own source packages, for the libraries the Windows build compiles itself with mingw
-# (Debian ships no mingw build of them). The source list is a file of ours, written once; its
-# mirror, release and component are those of the binary packages, so the sources match what the
-# Linux build links. The lists are fetched again only when apt knows no source of the package.
+# (Debian ships no mingw build of them). The source list is a file of ours, written once, for the
+# mirror, release and component of the machine's binary packages, so that the sources match what
+# the Linux build links; none when apt already knows the package's sources from elsewhere. The
+# lists are fetched again only when apt knows no source of the package.
 DEB_SRC_LIST=/etc/apt/sources.list.d/taliven-deb-src.sources
 
+# The first URI that apt fetches this release's main binary packages from, in either format of
+# apt's source files; nothing when there is none.
+debian_binary_uri() {
+  local release=$1 file deb822=() one_line=()
+  for file in /etc/apt/sources.list.d/*.sources; do [ -f "$file" ] && deb822+=("$file"); done
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] && one_line+=("$file")
+  done
+  {
+    awk -v release="$release" 'BEGIN { RS = "" } {
+        types = uris = suites = components = ""
+        n = split($0, lines, "\n")
+        for (i = 1; i <= n; i++) {
+          value = lines[i]
+          sub(/^[A-Za-z-]+:[ \t]*/, "", value)
+          if (lines[i] ~ /^Types:/) types = " " value " "
+          if (lines[i] ~ /^URIs:/) uris = value
+          if (lines[i] ~ /^Suites:/) suites = " " value " "
+          if (lines[i] ~ /^Components:/) components = " " value " "
+        }
+        if (types ~ / deb / && suites ~ (" " release " ") && components ~ / main /) {
+          split(uris, first, " ")
+          print first[1]
+        }
+      }' "${deb822[@]}" /dev/null
+    sed -e 's/\[[^]]*\]//' "${one_line[@]}" /dev/null |
+      awk -v release="$release" '$1 == "deb" && $3 == release && / main( |$)/ { print $2 }'
+  } | sed -n 1p
+}
+
 ensure_deb_src() {
-  local source_package=$1 sudo=""
+  local source_package=$1 sudo="" release uri
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   ensure_packages dpkg-dev || return 1
-  if [ ! -f "$DEB_SRC_LIST" ]; then
-    echo "Adding Debian's bookworm sources: $DEB_SRC_LIST"
-    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
-      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-      $sudo tee "$DEB_SRC_LIST" >/dev/null
-  fi
   apt-cache showsrc "$source_package" 2>/dev/null | grep -q '^Package:' && return 0
+  if [ ! -f "$DEB_SRC_LIST" ]; then
+    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    uri=$(debian_binary_uri "$release")
+    if [ -z "$uri" ]; then
+      echo "No apt source of Debian ${release:-?} main to add its sources for" >&2
+      return 1
+    fi
+    echo "Adding Debian's $release sources from $uri: $DEB_SRC_LIST"
+    printf '%s\n' 'Types: deb-src' "URIs: $uri" "Suites: $release" 'Components: main' \
+      'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | $sudo tee "$DEB_SRC_LIST" >/dev/null
+  fi
   $sudo apt-get update -qq
 }
