@@ -288,7 +288,9 @@ TEST_F(HttpServerTest, GivesEachAcceptedSocketTheLingerSettings) {
     socklen_t len = sizeof value;
     ASSERT_EQ(getsockopt(connection.HSocket(), SOL_SOCKET, SO_LINGER, &value, &len), 0);
     EXPECT_EQ(value.l_onoff != 0, c.kernel_option_on);
-    if (c.kernel_option_on) EXPECT_EQ(value.l_linger, 0);
+    if (c.kernel_option_on) {
+      EXPECT_EQ(value.l_linger, 0);
+    }
   }
 }
 
