@@ -47,18 +47,20 @@ TCustomLineSocket::~TCustomLineSocket() {
 void TCustomLineSocket::Dup(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   fcntl(fd, F_SETFD, FD_CLOEXEC);
+  // A socket that lingers by itself needs the kernel's option off, so that closing never blocks;
+  // an accepted socket has it off already.
+  if (LingersItself()) SetLinger(fd, false, 0);
   Attach(fd, PeerAddressText(fd));
 }
 
 void TCustomLineSocket::Attach(int fd, std::string peer_addr) {
   if (fd_ >= 0) ReleaseDescriptor(false);
   ResetConnectionState();
-  linger_seconds_ = 0;
-  if (LingerOnOff == wsLingerOn) {
-    SetLinger(fd, true, LingerTimeout);
-    linger_seconds_ = std::max(LingerTimeout, 0);
-  } else if (LingerOnOff == wsLingerOff) {
-    SetLinger(fd, false, 0);
+  // Lingering with a time-out is done by the loop's closer, which never blocks the thread, so
+  // the kernel's option is left off; without a time-out it is the kernel's abortive close.
+  linger_seconds_ = LingersItself() ? LingerTimeout : 0;
+  if (!LingersItself() && LingerOnOff != wsLingerNoSet) {
+    SetLinger(fd, LingerOnOff == wsLingerOn, 0);
   }
   peer_addr_ = std::move(peer_addr);
   Loop().Watch(fd, EPOLLIN, *this);
@@ -448,17 +450,15 @@ void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   if (graceful && !waiting_for_room_ && StagedSize() > 0) WriteToKernel(out_.Data(), StagedSize());
   const int fd = std::exchange(fd_, -1);
   const bool write_shut_down = sending_ == Sending::kShut;
-  // After the peer's end of stream nothing more can arrive: there is nothing to discard.
+  // After the peer's end of stream nothing more can arrive: there is nothing to discard, and
+  // closing cannot make the kernel answer with a reset; it sends what is left by itself.
   const bool input_ended = peer_closed_ && peer_error_ == 0;
+  const std::uint32_t watched = watched_events_;
   ResetConnectionState();
   if (graceful) {
     if (!write_shut_down) shutdown(fd, SHUT_WR);
-    // With every byte acknowledged, the end of the stream included, closing has nothing to
-    // linger for and returns at once even with the option on.
-    if (linger_seconds_ > 0 && !SendQueueEmpty(fd)) {
-      Loop().Unwatch(fd);
-      DiscardArrivedBytes(fd);
-      Loop().Closer().Hold(fd, std::chrono::seconds(linger_seconds_));
+    if (!input_ended && linger_seconds_ > 0 && !SendQueueEmpty(fd)) {
+      Loop().Closer().Hold(fd, watched, std::chrono::seconds(linger_seconds_));
       return;
     }
   } else {

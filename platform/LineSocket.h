@@ -54,6 +54,9 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   std::uint64_t DropCount() const { return drop_count_; }
 
   // Applied when a descriptor is attached (Dup).
+  // Applied when a descriptor is attached. wsLingerOn with a time-out: closing keeps the
+  // descriptor (never blocking) until its data has left or the time-out has passed; with none,
+  // the kernel's abortive close. wsLingerOff: the kernel's option is turned off.
   TSocketLingerOnOff LingerOnOff = wsLingerNoSet;
   int LingerTimeout = 0;  // seconds
 
@@ -121,9 +124,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   // sending.
   void Abort();
   // Closing reads and discards the bytes that have already arrived, so that the kernel does
-  // not answer the peer with a reset that would destroy data still on its way. A linger
-  // time-out (wsLingerOn) never blocks: the loop's LingeringCloser keeps the descriptor until
-  // its data has left or the time-out has passed.
+  // not answer the peer with a reset that would destroy data still on its way.
 
  protected:
   // The window procedure. Derived classes handle their own messages (WM_USER and above) and
@@ -182,7 +183,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   TSocketState state_ = wsClosed;
   std::string peer_addr_;
   bool line_mode_ = false;
-  int linger_seconds_ = 0;  // > 0 when a linger time-out was applied to the descriptor
+  bool LingersItself() const { return LingerOnOff == wsLingerOn && LingerTimeout > 0; }
+  int linger_seconds_ = 0;  // > 0: closing lingers this long through the loop's closer
   std::uint32_t watched_events_ = 0;
 
   ByteQueue in_;                      // bytes taken from the network, not yet received by the owner

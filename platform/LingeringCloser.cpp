@@ -1,5 +1,6 @@
 #include "platform/LingeringCloser.h"
 
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,35 +9,51 @@
 
 namespace platform {
 
-namespace {
+// One held descriptor: the loop hands its input events here.
+class LingeringCloser::Held final : public IoHandler {
+ public:
+  Held(LingeringCloser& closer, int fd, MessageLoop::Clock::time_point deadline)
+      : closer_(closer), fd_(fd), deadline_(deadline) {}
+  int Fd() const { return fd_; }
+  MessageLoop::Clock::time_point Deadline() const { return deadline_; }
 
-void CloseNow(int fd) {
-  SetLingerOffForClose(fd);
-  DiscardArrivedBytes(fd);
-  close(fd);
-}
+  // Bytes the peer still sends are thrown away; its end (or an error) closes at once.
+  void HandleIo(std::uint32_t) override {
+    if (DiscardArrivedBytes(fd_)) closer_.Close(*this);
+  }
 
-}  // namespace
+ private:
+  LingeringCloser& closer_;
+  const int fd_;
+  const MessageLoop::Clock::time_point deadline_;
+};
 
 LingeringCloser::LingeringCloser(MessageLoop& loop) : loop_(loop) {}
 
 LingeringCloser::~LingeringCloser() {
   loop_.CancelTimer(timer_);
-  for (const Held& held : held_) CloseNow(held.fd);
+  for (const auto& held : held_) CloseDescriptor(held->Fd());
 }
 
-void LingeringCloser::Add(int fd, std::chrono::milliseconds timeout) {
-  DiscardArrivedBytes(fd);
-  if (SendQueueEmpty(fd)) {
-    CloseNow(fd);
-    return;
-  }
-  Hold(fd, timeout);
-}
-
-void LingeringCloser::Hold(int fd, std::chrono::milliseconds timeout) {
-  held_.push_back({fd, MessageLoop::Clock::now() + timeout});
+void LingeringCloser::Hold(int fd, std::uint32_t watched_events,
+                           std::chrono::milliseconds timeout) {
+  held_.push_back(std::make_unique<Held>(*this, fd, MessageLoop::Clock::now() + timeout));
+  loop_.HandOver(fd, *held_.back());
+  // Input only: a watch for room to write would report readiness on every round.
+  if (watched_events != EPOLLIN) loop_.ModifyWatch(fd, EPOLLIN);
   ArmTimer();
+}
+
+// Removes the held descriptor and closes it. O(N) in the number held.
+void LingeringCloser::Close(const Held& held) {
+  const int fd = held.Fd();
+  CloseDescriptor(fd);
+  std::erase_if(held_, [fd](const auto& entry) { return entry->Fd() == fd; });
+}
+
+void LingeringCloser::CloseDescriptor(int fd) {
+  loop_.ForgetClosing(fd);
+  close(fd);
 }
 
 void LingeringCloser::ArmTimer() {
@@ -47,13 +64,9 @@ void LingeringCloser::ArmTimer() {
 void LingeringCloser::Poll() {
   timer_ = 0;
   const auto now = MessageLoop::Clock::now();
-  std::erase_if(held_, [now](const Held& held) {
-    DiscardArrivedBytes(held.fd);
-    const bool sent = SendQueueEmpty(held.fd);
-    if (!sent && now < held.deadline) return false;
-    // Once everything is acknowledged, closing cannot linger even with the option on.
-    if (!sent) SetLingerOffForClose(held.fd);
-    close(held.fd);
+  std::erase_if(held_, [this, now](const auto& held) {
+    if (now < held->Deadline() && !SendQueueEmpty(held->Fd())) return false;
+    CloseDescriptor(held->Fd());
     return true;
   });
   ArmTimer();

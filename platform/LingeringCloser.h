@@ -1,14 +1,18 @@
 // Closes sockets whose sent data is still on its way, without blocking the thread.
 //
-// A socket with a linger time-out makes a plain close() wait until its data has left, which
-// would freeze every other connection of the loop. Instead the closed socket's descriptor is
-// kept here and looked at every kPollInterval: once the kernel's send queue is empty, or the
-// time-out has passed, lingering is turned off and the descriptor closed. Meanwhile bytes the
-// peer still sends are read and thrown away, so that no reset destroys the answer in flight.
+// A plain close() of a socket whose peer still sends makes the kernel answer with a reset that
+// can destroy the answer in flight; a blocking linger would freeze every other connection of
+// the loop. Instead the closed socket's descriptor is kept here, still watched for input: what
+// the peer sends is read and thrown away, and the peer's end of stream closes the descriptor at
+// once (after it nothing can arrive, so closing is safe whatever is unacknowledged). Every
+// kPollInterval the held descriptors are looked at: once the kernel's send queue is empty, or
+// the time-out has passed, the descriptor is closed. The kernel's own linger option is never
+// on for these sockets, so every close returns at once and the kernel sends what is left.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/MessageLoop.h"
@@ -25,24 +29,23 @@ class LingeringCloser {
   LingeringCloser(const LingeringCloser&) = delete;
   LingeringCloser& operator=(const LingeringCloser&) = delete;
 
-  // Takes the descriptor over and closes it when its send queue is empty or after timeout.
-  void Add(int fd, std::chrono::milliseconds timeout);
-  // Add for a descriptor whose send queue has just been found not empty: it is held at once.
-  void Hold(int fd, std::chrono::milliseconds timeout);
+  // Takes over a descriptor that the loop watches with watched_events and whose send queue has
+  // just been found not empty; closes it at the peer's end, when the queue is empty, or after
+  // timeout.
+  void Hold(int fd, std::uint32_t watched_events, std::chrono::milliseconds timeout);
   // Descriptors still held.
   std::size_t Count() const { return held_.size(); }
 
  private:
-  struct Held {
-    int fd;
-    MessageLoop::Clock::time_point deadline;
-  };
+  class Held;
 
+  void Close(const Held& held);
+  void CloseDescriptor(int fd);
   void Poll();
   void ArmTimer();
 
   MessageLoop& loop_;
-  std::vector<Held> held_;
+  std::vector<std::unique_ptr<Held>> held_;
   MessageLoop::TimerId timer_ = 0;  // 0: no timer runs (nothing is held)
 };
 

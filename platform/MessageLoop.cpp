@@ -156,6 +156,10 @@ void MessageLoop::Unwatch(int fd) {
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
 }
 
+void MessageLoop::HandOver(int fd, IoHandler& handler) {
+  watches_[fd].handler = &handler;
+}
+
 void MessageLoop::ForgetClosing(int fd) {
   if (static_cast<std::size_t>(fd) >= watches_.size() || !watches_[fd].handler) return;
   watches_[fd].handler = nullptr;

@@ -106,6 +106,9 @@ class MessageLoop {
   void Watch(int fd, std::uint32_t events, IoHandler& handler);
   void ModifyWatch(int fd, std::uint32_t events);
   void Unwatch(int fd);
+  // Gives a watched descriptor's events to another handler, without a system call; events of
+  // this round not yet dispatched go to the new handler.
+  void HandOver(int fd, IoHandler& handler);
 
   // One-shot timers; the callback runs on the loop's thread. Cancelling an unknown or
   // already-fired timer does nothing.

@@ -35,7 +35,7 @@ bool SendQueueEmpty(int fd) {
   return ioctl(fd, SIOCOUTQ, &queued) < 0 || queued == 0;
 }
 
-void DiscardArrivedBytes(int fd) {
+bool DiscardArrivedBytes(int fd) {
   // Bounded: a peer that keeps sending must not hold the thread here.
   constexpr int kMaxReads = 16;
   char scrap[16384];
@@ -43,8 +43,9 @@ void DiscardArrivedBytes(int fd) {
     const ssize_t n = recv(fd, scrap, sizeof scrap, MSG_DONTWAIT);
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
-    break;  // end of data, nothing more yet, or an error: nothing left to discard
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
   }
+  return false;
 }
 
 std::string ErrorText(int error) {

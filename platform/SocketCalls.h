@@ -21,8 +21,9 @@ void SetLingerOffForClose(int fd);
 bool SendQueueEmpty(int fd);
 
 // Reads and throws away the bytes that have already arrived (at most a bounded amount), so that
-// closing the descriptor does not make the kernel answer the peer with a reset.
-void DiscardArrivedBytes(int fd);
+// closing the descriptor does not make the kernel answer the peer with a reset. True when the
+// peer's end of stream or an error was found: nothing more will arrive.
+bool DiscardArrivedBytes(int fd);
 
 // The system's text for an errno value ("Address already in use").
 std::string ErrorText(int error);

@@ -264,29 +264,32 @@ TEST_F(HttpServerTest, CopiesDocDirIntoConnectionsWhenAccepted) {
 }
 
 TEST_F(HttpServerTest, GivesEachAcceptedSocketTheLingerSettings) {
+  // The kernel's option is on only for an abortive close: a time-out is the socket's own.
   struct Case {
     platform::TSocketLingerOnOff on_off;
     int timeout;
-    linger expected;
+    bool kernel_option_on;
   } cases[] = {
-      {platform::wsLingerNoSet, 5, {0, 0}},
-      {platform::wsLingerOn, 1, {1, 1}},
-      {platform::wsLingerOff, 1, {0, 0}},
+      {platform::wsLingerNoSet, 5, false},
+      {platform::wsLingerOn, 1, false},
+      {platform::wsLingerOn, 0, true},
+      {platform::wsLingerOff, 1, false},
   };
   server->Start();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.on_off);
+    SCOPED_TRACE(std::to_string(c.on_off) + "/" + std::to_string(c.timeout));
     server->LingerOnOff = c.on_off;
     server->LingerTimeout = c.timeout;
     auto client = Connect();
-    const int fd = Connected.back()->HSocket();
-    ASSERT_GE(fd, 0);
+    const THttpConnection& connection = *Connected.back();
+    EXPECT_EQ(connection.LingerOnOff, c.on_off);
+    EXPECT_EQ(connection.LingerTimeout, c.timeout);
     linger value{};
     socklen_t len = sizeof value;
-    ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_LINGER, &value, &len), 0);
-    EXPECT_EQ(value.l_onoff != 0, c.expected.l_onoff != 0);
-    if (c.expected.l_onoff) {
-      EXPECT_EQ(value.l_linger, c.expected.l_linger);
+    ASSERT_EQ(getsockopt(connection.HSocket(), SOL_SOCKET, SO_LINGER, &value, &len), 0);
+    EXPECT_EQ(value.l_onoff != 0, c.kernel_option_on);
+    if (c.kernel_option_on) {
+      EXPECT_EQ(value.l_linger, 0);
     }
   }
 }

@@ -427,20 +427,23 @@ TEST_F(LineSocketTest, AbortDiscardsTheQueueAndClosesAtOnceEvenWithLingerOn) {
   EXPECT_TRUE(PeerSeesEnd());
 }
 
-TEST_F(LineSocketTest, LingerSettingIsAppliedWhenAttached) {
+TEST_F(LineSocketTest, LingerSettingDecidesTheKernelOptionWhenAttached) {
   struct Case {
     TSocketLingerOnOff setting;
     int timeout;
     linger expected;
   };
-  // The descriptor arrives with {1, 7}, so that leaving it alone can be seen.
+  // The descriptor arrives with {1, 7}, so that leaving it alone can be seen. A time-out is
+  // the socket's own lingering, which needs the kernel's option off so that closing never
+  // blocks; on without one is the kernel's abortive close.
   const Case cases[] = {
-      {wsLingerOn, 1, {1, 1}},
+      {wsLingerOn, 1, {0, 0}},
+      {wsLingerOn, 0, {1, 0}},
       {wsLingerOff, 1, {0, 0}},
       {wsLingerNoSet, 1, {1, 7}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
+    SCOPED_TRACE(std::to_string(c.setting) + "/" + std::to_string(c.timeout));
     TCustomLineSocket sock(loop);
     sock.LingerOnOff = c.setting;
     sock.LingerTimeout = c.timeout;

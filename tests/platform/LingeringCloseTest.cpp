@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <string>
@@ -85,6 +86,21 @@ TEST(LingeringClose, ASlowReaderDoesNotHoldUpAnotherClient) {
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return loop.Closer().Count() == 0; }));
   RunIdleRounds(loop, 3);
   EXPECT_EQ(loop.PendingTimers(), 0u);  // nothing lingers, so no timer runs
+}
+
+TEST(LingeringClose, ThePeersEndClosesAtOnceAndTheKernelDeliversTheRest) {
+  MessageLoop loop;
+  LingeringServer server(loop, 30);
+  Peer slow(server.Port(), 4096);
+  slow.Send("big\n");
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return server.BigAnswerSize() > 0; }));
+  ASSERT_EQ(loop.Closer().Count(), 1u);
+  // After the peer's end nothing can arrive that would make closing answer with a reset.
+  shutdown(slow.Fd(), SHUT_WR);
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return loop.Closer().Count() == 0; }));
+  ASSERT_TRUE(PeerSeesEnd(loop, slow));
+  EXPECT_EQ(slow.EndError(), 0);
+  EXPECT_TRUE(slow.Received() == Pattern(server.BigAnswerSize()));
 }
 
 TEST(LingeringClose, TheTimeOutClosesADescriptorWhoseReaderNeverReads) {

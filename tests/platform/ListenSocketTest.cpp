@@ -149,7 +149,7 @@ TEST_F(ListenSocketTest, AcceptRaisesItsEventsInOrderAndSendsTheBanner) {
   const std::string create =
       "create: last 1, state " + std::to_string(wsClosed) + ", banner '', peer ''";
   const std::string connect = ", state " + std::to_string(wsConnected) +
-                              ", banner 'Welcome', peer '127.0.0.1', linger 1/1, error 0";
+                              ", banner 'Welcome', peer '127.0.0.1', linger 0/0, error 0";
   EXPECT_EQ(events, (std::vector<std::string>{create, "connect 1: count 1" + connect, create,
                                               "connect 2: count 2" + connect, create,
                                               "connect 3: count 3" + connect}));

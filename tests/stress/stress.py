@@ -550,10 +550,10 @@ def stall(args, folder):
               "%.1f s, longest %.3f s; RSS %d KiB before, %d KiB after"
               % (args.requests, seconds, longest, rss_before, rss_after))
         check(rss_after - rss_before < 32 * 1024, "the server holds the answer in memory")
-        # One stalled client goes with its unread data; the other is still there at the stop,
-        # which must not wait for it beyond the linger time-out.
+        # One stalled client goes with its unread data; the other, its socket and its document,
+        # is still there at the stop, which must not wait for it beyond the linger time-out.
         stalled.pop().close()
-        server.wait_for_descriptors(descriptors + 1)
+        server.wait_for_descriptors(descriptors + 2)
         stop_begin = time.monotonic()
         server.stop()
         print("stall: stopped in %.2f s with a stalled client" % (time.monotonic() - stop_begin))
