@@ -7,8 +7,7 @@ add_subdirectory(${TALIVEN_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 # GoogleTest's own warnings are not ours to fix.
 target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gtest_main ALIAS gtest_main)
+# GoogleTest names its targets GTest::gtest and GTest::gtest_main itself, as the Linux package does.
 
 # Every test program runs through the wrapper, with the wine prefix inside this build folder.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh
