@@ -14,8 +14,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh
     ${CMAKE_BINARY_DIR}/wineprefix)
 
 # One CTest test per GoogleTest program: a wine start costs about a second, too much to pay
-# once per test case.
+# once per test case. Further arguments are the program's (a --gtest_filter).
 function(taliven_add_gtest target)
-  add_test(NAME ${target} COMMAND ${target})
+  add_test(NAME ${target} COMMAND ${target} ${ARGN})
   set_tests_properties(${target} PROPERTIES TIMEOUT 300)
 endfunction()

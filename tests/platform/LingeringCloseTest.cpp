@@ -82,9 +82,6 @@ TEST(LingeringClose, ASlowReaderDoesNotHoldUpAnotherClient) {
   EXPECT_EQ(slow.EndError(), 0);
   EXPECT_EQ(slow.Received().size(), server.BigAnswerSize());
   EXPECT_TRUE(slow.Received() == Pattern(server.BigAnswerSize()));
-  // Windows does not tell when sent data is acknowledged: there the reader's own end is what
-  // ends the lingering. On Linux the socket is closed by then already.
-  slow.ShutdownWrite();
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return loop.Closer().Count() == 0; }));
   RunIdleRounds(loop, 3);
   EXPECT_EQ(loop.PendingTimers(), 0u);  // nothing lingers, so no timer runs
