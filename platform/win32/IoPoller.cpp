@@ -71,7 +71,8 @@ struct IoPoller::Impl {
   std::vector<SOCKET> to_look_at;  // the sockets whose entries have to_look_at set
   std::uint64_t next_generation = 1;
   bool timer_fired = false;
-  bool waiting = false;  // inside Wait(), which takes the window's messages itself
+  bool look_again_posted = false;  // a wake is queued because sockets are left to look at
+  bool waiting = false;            // inside Wait(), which takes the window's messages itself
 
   void LookAt(SOCKET socket) {
     auto it = watches.find(socket);
@@ -85,6 +86,8 @@ struct IoPoller::Impl {
       LookAt(static_cast<SOCKET>(msg.wParam));
     } else if (msg.message == WM_TIMER && msg.wParam == kTimerId) {
       timer_fired = true;
+    } else if (msg.message == kWakeNotice) {
+      look_again_posted = false;
     }
   }
 
@@ -167,6 +170,15 @@ bool IoPoller::Impl::PollAndDispatch() {
     return false;
   }
   bool found = false;
+  // Sockets found ready are ready again next round, as an epoll descriptor stays readable: a
+  // message pump that waits for the thread's messages is told so.
+  struct LookAgain {
+    Impl& impl;
+    ~LookAgain() {
+      if (impl.to_look_at.empty() || impl.look_again_posted) return;
+      impl.look_again_posted = PostMessageW(impl.window, kWakeNotice, 0, 0);
+    }
+  } look_again{*this};
   for (std::size_t i = 0; i < polled.size(); ++i) {
     auto it = watches.find(polled[i].fd);
     // A watch removed (or replaced) by an earlier handler of this round gets nothing.
