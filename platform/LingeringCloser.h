@@ -1,21 +1,23 @@
 // Closes sockets whose sent data is still on its way, without blocking the thread.
 //
-// A plain close() of a socket whose peer still sends makes the kernel answer with a reset that
+// A plain close of a socket whose peer still sends makes the system answer with a reset that
 // can destroy the answer in flight; a blocking linger would freeze every other connection of
-// the loop. Instead the closed socket's descriptor is kept here, still watched for input: what
-// the peer sends is read and thrown away, and the peer's end of stream closes the descriptor at
-// once (after it nothing can arrive, so closing is safe whatever is unacknowledged). Every
-// kPollInterval the held descriptors are looked at: once the kernel's send queue is empty, or
-// the time-out has passed, the descriptor is closed. The kernel's own linger option is never
-// on for these sockets, so every close returns at once and the kernel sends what is left.
+// the loop. Instead the closed socket is kept here, still watched for input: what the peer
+// sends is read and thrown away, and the peer's end of stream closes the socket at once (after
+// it nothing can arrive, so closing is safe whatever is unacknowledged). Every kPollInterval
+// the held sockets are looked at: once their sent data has settled (SentDataSettled), or the
+// time-out has passed, the socket is closed. The system's own linger option is never on for
+// these sockets, so every close returns at once and the system sends what is left.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/MessageLoop.h"
+#include "platform/SocketTypes.h"
 
 namespace platform {
 
@@ -24,23 +26,23 @@ class LingeringCloser {
   static constexpr std::chrono::milliseconds kPollInterval{20};
 
   explicit LingeringCloser(MessageLoop& loop);
-  // Closes every descriptor still held, at once.
+  // Closes every socket still held, at once.
   ~LingeringCloser();
   LingeringCloser(const LingeringCloser&) = delete;
   LingeringCloser& operator=(const LingeringCloser&) = delete;
 
-  // Takes over a descriptor that the loop watches with watched_events and whose send queue has
-  // just been found not empty; closes it at the peer's end, when the queue is empty, or after
+  // Takes over a socket that the loop watches with watched_events and whose sent data has just
+  // been found unsettled; closes it at the peer's end, once the data has settled, or after
   // timeout.
-  void Hold(int fd, std::uint32_t watched_events, std::chrono::milliseconds timeout);
-  // Descriptors still held.
+  void Hold(SocketHandle socket, std::uint32_t watched_events, std::chrono::milliseconds timeout);
+  // Sockets still held.
   std::size_t Count() const { return held_.size(); }
 
  private:
   class Held;
 
   void Close(const Held& held);
-  void CloseDescriptor(int fd);
+  void CloseSocketNow(SocketHandle socket);
   void Poll();
   void ArmTimer();
 

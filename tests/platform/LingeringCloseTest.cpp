@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <memory>
 #include <string>
@@ -8,6 +6,7 @@
 #include "SocketTestSupport.h"
 #include "platform/LingeringCloser.h"
 #include "platform/ListenSocket.h"
+#include "tests/support/TestSockets.h"
 
 namespace platform {
 namespace {
@@ -88,7 +87,7 @@ TEST(LingeringClose, ASlowReaderDoesNotHoldUpAnotherClient) {
   EXPECT_EQ(loop.PendingTimers(), 0u);  // nothing lingers, so no timer runs
 }
 
-TEST(LingeringClose, ThePeersEndClosesAtOnceAndTheKernelDeliversTheRest) {
+TEST(LingeringClose, ThePeersEndClosesAtOnceAndTheSystemDeliversTheRest) {
   MessageLoop loop;
   LingeringServer server(loop, 30);
   Peer slow(server.Port(), 4096);
@@ -96,7 +95,7 @@ TEST(LingeringClose, ThePeersEndClosesAtOnceAndTheKernelDeliversTheRest) {
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return server.BigAnswerSize() > 0; }));
   ASSERT_EQ(loop.Closer().Count(), 1u);
   // After the peer's end nothing can arrive that would make closing answer with a reset.
-  shutdown(slow.Fd(), SHUT_WR);
+  slow.ShutdownWrite();
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return loop.Closer().Count() == 0; }));
   ASSERT_TRUE(PeerSeesEnd(loop, slow));
   EXPECT_EQ(slow.EndError(), 0);
@@ -127,8 +126,7 @@ TEST(LingeringClose, DestroyingTheLoopClosesWhatStillLingers) {
   // The peer reads everything that was sent and then the end: the descriptor was closed.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!slow.Ended() && std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{slow.Fd(), POLLIN, 0};
-    poll(&ready, 1, 100);
+    testing_support::WaitReadable(slow.Fd(), 100);
     slow.ReadAvailable();
   }
   EXPECT_TRUE(slow.Ended());
