@@ -1,6 +1,7 @@
 #include "engine/DocumentName.h"
 
 #include "engine/UrlDecode.h"
+#include "engine/WindowsName.h"
 
 #include <filesystem>
 #include <system_error>
@@ -22,6 +23,12 @@ std::string AbsoluteName(std::string_view name) {
 bool IsInside(std::string_view folder, std::string_view name) {
   if (folder == "/") return name.size() > 1;
   return name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/';
+}
+
+// The part of `document` that the request gave: what follows `docDir`, or all of it when the
+// application named a document elsewhere.
+std::string_view NamePastFolder(std::string_view docDir, std::string_view document) {
+  return document.starts_with(docDir) ? document.substr(docDir.size()) : document;
 }
 
 }  // namespace
@@ -64,9 +71,12 @@ std::string NormalizePath(std::string_view name) {
   return result.empty() ? "." : result;
 }
 
-std::string ResolveDocumentName(std::string_view docDir, std::string_view document) {
+std::string ResolveDocumentName(std::string_view docDir, std::string_view document,
+                                platform::TNameRule rule) {
   // A zero byte would make the C library look up a shorter, different name.
   if (docDir.find('\0') != std::string_view::npos || document.find('\0') != std::string_view::npos)
+    return {};
+  if (rule == platform::nrWindows && !IsSafeWindowsName(NamePastFolder(docDir, document)))
     return {};
   // "a.htm/" and "a.htm/." name a folder, even where normalising would leave "a.htm".
   if (document.ends_with('/') || document.ends_with("/.")) return {};

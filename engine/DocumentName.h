@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/FileStream.h"
+#include "platform/NameRule.h"
 
 namespace engine {
 
@@ -26,8 +27,11 @@ std::string NormalizePath(std::string_view name);
 // against the current folder first, then compared segment by segment, so "/srv/www2/x" is not
 // inside "/srv/www"); empty when it does not, or when either name holds a zero byte. This is the
 // name the presence test examines, and so the name to open when the document is sent. A name
-// ending in "/" or "/." names a folder, never a document: empty too.
-std::string ResolveDocumentName(std::string_view docDir, std::string_view document);
+// ending in "/" or "/." names a folder, never a document: empty too. Under the Windows rule, a
+// name that IsSafeWindowsName refuses (taken past `docDir`, or whole when it does not begin
+// with `docDir`) is empty as well, before anything is looked up.
+std::string ResolveDocumentName(std::string_view docDir, std::string_view document,
+                                platform::TNameRule rule = platform::kNativeNameRule);
 
 // The presence test: the resolved document opened for reading when it is a regular file
 // (symbolic links followed), with its size and last write; null otherwise.

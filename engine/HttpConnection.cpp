@@ -144,6 +144,10 @@ void THttpConnection::DoPostDocument(THttpGetFlag& Flags) {
   if (OnPostDocument) OnPostDocument(*this, Flags);
 }
 
+void THttpConnection::DoDocumentOpened(const platform::TFileIdentity& File, bool& Refused) {
+  if (OnDocumentOpened) OnDocumentOpened(*this, File, Refused);
+}
+
 // The life of a request, one data-available event (one line in line mode) at a time.
 void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::uint16_t Error) {
   switch (RequestState) {
@@ -308,7 +312,7 @@ void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
     case hgSendDoc: {
       // The file that the presence test opened is the one sent: it is opened once.
       platform::TFileStream::TFileStatus status;
-      if (auto file = OpenPresentDocument(DocDir, Document, status)) {
+      if (auto file = OpenDocumentToSend(status)) {
         SendOpenedDocument(std::move(file), status, WithBody);
       } else {
         ReplyNotFoundAndClose();
@@ -380,14 +384,24 @@ void THttpConnection::SendDocumentFile(bool WithBody) {
   // The name the presence test examined: opening Document itself would let the system resolve
   // ".." after a symbolic link, outside DocDir.
   platform::TFileStream::TFileStatus status;
-  auto file = OpenPresentDocument(DocDir, Document, status);
+  auto file = OpenDocumentToSend(status);
   if (!file) {
-    // Gone (or unreadable) since the presence test.
+    // Gone (or unreadable, or refused) since the presence test.
     ReplyStream.reset();
     ReplyNotFoundAndClose();
     return;
   }
   SendOpenedDocument(std::move(file), status, WithBody);
+}
+
+std::unique_ptr<platform::TFileStream> THttpConnection::OpenDocumentToSend(
+    platform::TFileStream::TFileStatus& Status) {
+  auto file = OpenPresentDocument(DocDir, Document, Status);
+  if (!file) return nullptr;
+  bool refused = false;
+  DoDocumentOpened(Status.Identity, refused);
+  if (refused) return nullptr;  // closed unread
+  return file;
 }
 
 void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,

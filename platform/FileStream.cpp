@@ -42,6 +42,7 @@ std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& Fil
   }
   status.Size = info.st_size;
   status.LastWrite = info.st_mtim;
+  status.Identity = {info.st_dev, info.st_ino};
   // A block one byte larger than the file reads it whole and sees its end in the same read.
   const std::int64_t block_size = std::clamp<std::int64_t>(info.st_size + 1, 1, kBlockSize);
   return std::unique_ptr<TFileStream>(new TFileStream(fd, true, block_size));

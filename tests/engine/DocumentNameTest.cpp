@@ -83,6 +83,33 @@ TEST(ResolveDocumentName, RelativeNamesCountFromTheCurrentFolder) {
   EXPECT_EQ(ResolveDocumentName("www", "www/../a"), "");
 }
 
+// The Windows rule looks at what follows the folder only, so a folder of any name may hold
+// the documents; under the POSIX rule a backslash, a colon or a device name is an ordinary name.
+TEST(ResolveDocumentName, FollowsTheNameRuleItIsGiven) {
+  struct Case {
+    std::string docDir, document, posix, windows;
+  } cases[] = {
+      {"/srv/www", "/srv/www/sub/a.htm", "/srv/www/sub/a.htm", "/srv/www/sub/a.htm"},
+      {"/srv/www/", "/srv/www//index.htm", "/srv/www/index.htm", "/srv/www/index.htm"},
+      {"/srv/con", "/srv/con/a.htm", "/srv/con/a.htm", "/srv/con/a.htm"},
+      {"/srv/www", "/srv/www/CON", "/srv/www/CON", ""},
+      {"/srv/www", "/srv/www/nul.txt", "/srv/www/nul.txt", ""},
+      {"/srv/www", "/srv/www/a:b", "/srv/www/a:b", ""},
+      {"/srv/www", "/srv/www/index.htm::$DATA", "/srv/www/index.htm::$DATA", ""},
+      {"/srv/www", "/srv/www/a.htm.", "/srv/www/a.htm.", ""},
+      {"/srv/www", "/srv/www/a\\..\\..\\x", "/srv/www/a\\..\\..\\x", ""},
+      {"/srv/www", "/srv/www/\\server\\x", "/srv/www/\\server\\x", ""},
+      {"/srv/www", "/srv/www/../x", "", ""},
+      {"/srv/www", "/srv/x/a.htm", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(ResolveDocumentName(c.docDir, c.document, platform::nrPosix), c.posix);
+    EXPECT_EQ(ResolveDocumentName(c.docDir, c.document, platform::nrWindows), c.windows);
+  }
+  EXPECT_EQ(platform::kNativeNameRule, platform::nrPosix);
+}
+
 constexpr uid_t kNobody = 65534;
 
 // A document folder "www" with a sibling "www2" and a file beside both.
@@ -120,6 +147,15 @@ TEST_F(IsDocumentPresentTest, FoldersMissingNamesAndOtherEntriesAreNot) {
        {"/sub", "/sub/", "/missing.htm", "/dangling.htm", "/fifo", "/index.html%00.txt",
         "/index.html/", "/index.html%2F", "/index.html%2f%2E", "/sub/page.htm%2F"})
     EXPECT_FALSE(IsPresent(path)) << path;
+}
+
+// Linux has no device names in every folder and no streams: these are ordinary files here.
+TEST_F(IsDocumentPresentTest, NamesWithAMeaningOnWindowsAreOrdinaryFiles) {
+  for (const char* name : {"CON", "nul.txt", "a:b", "COM1.log", "a.htm."}) {
+    folder_.WriteFile("www/"s + name, "x");
+    EXPECT_TRUE(IsPresent("/"s + name)) << name;
+  }
+  EXPECT_TRUE(IsPresent("/a%3Ab"));
 }
 
 TEST_F(IsDocumentPresentTest, NamesLeadingOutOfTheFolderAreNot) {
