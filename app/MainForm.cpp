@@ -365,9 +365,9 @@ std::string TTalivenForm::RecordFileName() const {
 }
 
 bool TTalivenForm::IsOwnFile(const platform::TFileIdentity& File) const {
-  // Looked up again for every document sent, one stat each: the files may be made (the record
-  // file at the first form), replaced (the settings file is written anew, by rename) or
-  // removed at any time, and a remembered identity would then miss the new file.
+  // Looked up again for every document sent, four look-ups (a stat each on Linux): the files
+  // may be made (the record file at the first form), replaced (the settings file is written
+  // anew, by rename) or removed at any time, and a remembered identity would miss the new one.
   return std::any_of(FOwnFileNames.begin(), FOwnFileNames.end(), [&File](const std::string& own) {
     return platform::IdentifyFile(own) == File;
   });

@@ -5,8 +5,9 @@
 //  2. The connection is readable: one read takes what has arrived into the receive buffer,
 //     and in line mode OnDataAvailable is raised once per complete line, all in this event:
 //     the request line, each header line, then the empty line, which dispatches the request.
-//     The application's document handler decides; for a file the head goes into the send
-//     queue and AnswerDataSent reads the first piece (at most 1,460 bytes) and sends it.
+//     The application's document handler decides; a file is opened, the document-opened event
+//     may still refuse it, then the head goes into the send queue and AnswerDataSent reads the
+//     first piece (at most 1,460 bytes) and sends it.
 //  3. Sending stages the piece in the socket's staging area, where it counts as handed to the
 //     network, and posts WM_SOCKET_DATA_SENT. The staged bytes reach the kernel in one call
 //     when the area fills, before the loop looks at its descriptors or waits, and at the end
