@@ -19,7 +19,6 @@
 #include "app/MemoLines.h"
 #include "app/MyHttpConnection.h"
 #include "app/ProgramIcon.h"
-#include "engine/DocumentName.h"
 #include "engine/UrlDecode.h"
 #include "platform/AsciiCase.h"
 #include "platform/DateTimeText.h"
@@ -175,6 +174,10 @@ void TTalivenForm::BindHandlers() {
   };
   HttpServer.OnPostedData = [this](engine::THttpServer&, engine::THttpConnection& Client,
                                    std::uint16_t) { HttpServerPostedData(Client); };
+  HttpServer.OnDocumentOpened = [this](engine::THttpServer&, engine::THttpConnection&,
+                                       const platform::TFileIdentity& File, bool& Refused) {
+    if (IsOwnFile(File)) Refused = true;
+  };
 }
 
 void TTalivenForm::ConfigureSysTray() {
@@ -267,12 +270,7 @@ void TTalivenForm::FormCreate() {
   FProgramDir = platform::FolderOf(FProgramFile);
   FIniFileName = platform::SettingsFilePath(FProgramFile);
   FLogFileName = platform::LogFilePath(FProgramFile);
-  // Resolved once: the names do not change while the program runs, and resolving them costs
-  // more than the rest of a request's handling in the window.
-  FOwnFileNames.clear();
-  for (const std::string& own : {FProgramFile, FIniFileName, FLogFileName, RecordFileName()}) {
-    FOwnFileNames.push_back(engine::ResolveDocumentName(FProgramDir, own));
-  }
+  FOwnFileNames = {FProgramFile, FIniFileName, FLogFileName, RecordFileName()};
 }
 
 void TTalivenForm::FormShow() {
@@ -366,13 +364,12 @@ std::string TTalivenForm::RecordFileName() const {
   return FProgramDir + std::string(kRecordFileName);
 }
 
-bool TTalivenForm::NamesOwnFile(const engine::THttpConnection& Client) const {
-  // Full normalised names, so that "//", "/./" and escapes in the path change nothing; the
-  // letter case is ignored too, for folders on file systems that ignore it.
-  const std::string name = engine::ResolveDocumentName(Client.DocDir, Client.Document);
-  if (name.empty()) return false;
-  return std::any_of(FOwnFileNames.begin(), FOwnFileNames.end(), [&name](const std::string& own) {
-    return platform::EqualsIgnoringAsciiCase(name, own);
+bool TTalivenForm::IsOwnFile(const platform::TFileIdentity& File) const {
+  // Looked up again for every document sent, four look-ups (a stat each on Linux): the files
+  // may be made (the record file at the first form), replaced (the settings file is written
+  // anew, by rename) or removed at any time, and a remembered identity would miss the new one.
+  return std::any_of(FOwnFileNames.begin(), FOwnFileNames.end(), [&File](const std::string& own) {
+    return platform::IdentifyFile(own) == File;
   });
 }
 
@@ -384,15 +381,12 @@ void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,
   ListHeaderLines(Client);
   if (platform::EqualsIgnoringAsciiCase(Client.Path, kTimePagePath)) {
     SendTimePage(Client, Flags);
-  } else if (NamesOwnFile(Client)) {
-    Flags = engine::hg404;
   }
 }
 
-void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client,
-                                          engine::THttpGetFlag& Flags) {
+// The answer is the engine's: the own files are refused once opened, by identity.
+void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client, engine::THttpGetFlag&) {
   AddActivityLine(NextRequestNumber() + ": HEAD " + OneLineText(Client.Path));
-  if (NamesOwnFile(Client)) Flags = engine::hg404;
 }
 
 void TTalivenForm::SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags) {

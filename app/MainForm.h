@@ -20,6 +20,7 @@
 #include "app/systray/NotifyArea.h"
 #include "app/systray/SysTray.h"
 #include "engine/HttpServer.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageLoop.h"
 #include "platform/TextFileWriter.h"
 #include "ui_MainForm.h"
@@ -108,8 +109,9 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   void RecordFormData(TMyHttpConnection& Client);
   // Counts one more request and returns its number as text.
   std::string NextRequestNumber();
-  // True when the request names one of the program's own files, which are not documents.
-  bool NamesOwnFile(const engine::THttpConnection& Client) const;
+  // True when the file is one of the program's own files, which are not documents, however it
+  // was reached.
+  bool IsOwnFile(const platform::TFileIdentity& File) const;
   std::string RecordFileName() const;
   void WriteLogFileCheckBoxClick();
   void Image_BannerClick();
@@ -134,7 +136,7 @@ class TTalivenForm : public QWidget, public Ui::TTalivenForm {
   bool FClientCountChanged = false;        // the client-count label is behind
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
-  std::vector<std::string> FOwnFileNames;  // the program's own files, resolved
+  std::vector<std::string> FOwnFileNames;  // the program's own files, full names
   bool FLogOpen = false;
   std::unique_ptr<TShareWindow> FShareWindow;  // made at its first opening; uses FUrlOpener
 };

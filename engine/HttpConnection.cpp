@@ -5,8 +5,9 @@
 //  2. The connection is readable: one read takes what has arrived into the receive buffer,
 //     and in line mode OnDataAvailable is raised once per complete line, all in this event:
 //     the request line, each header line, then the empty line, which dispatches the request.
-//     The application's document handler decides; for a file the head goes into the send
-//     queue and AnswerDataSent reads the first piece (at most 1,460 bytes) and sends it.
+//     The application's document handler decides; a file is opened, the document-opened event
+//     may still refuse it, then the head goes into the send queue and AnswerDataSent reads the
+//     first piece (at most 1,460 bytes) and sends it.
 //  3. Sending stages the piece in the socket's staging area, where it counts as handed to the
 //     network, and posts WM_SOCKET_DATA_SENT. The staged bytes reach the kernel in one call
 //     when the area fills, before the loop looks at its descriptors or waits, and at the end
@@ -142,6 +143,10 @@ void THttpConnection::DoHeadDocument(THttpGetFlag& Flags) {
 
 void THttpConnection::DoPostDocument(THttpGetFlag& Flags) {
   if (OnPostDocument) OnPostDocument(*this, Flags);
+}
+
+void THttpConnection::DoDocumentOpened(const platform::TFileIdentity& File, bool& Refused) {
+  if (OnDocumentOpened) OnDocumentOpened(*this, File, Refused);
 }
 
 // The life of a request, one data-available event (one line in line mode) at a time.
@@ -308,7 +313,7 @@ void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
     case hgSendDoc: {
       // The file that the presence test opened is the one sent: it is opened once.
       platform::TFileStream::TFileStatus status;
-      if (auto file = OpenPresentDocument(DocDir, Document, status)) {
+      if (auto file = OpenDocumentToSend(status)) {
         SendOpenedDocument(std::move(file), status, WithBody);
       } else {
         ReplyNotFoundAndClose();
@@ -380,14 +385,24 @@ void THttpConnection::SendDocumentFile(bool WithBody) {
   // The name the presence test examined: opening Document itself would let the system resolve
   // ".." after a symbolic link, outside DocDir.
   platform::TFileStream::TFileStatus status;
-  auto file = OpenPresentDocument(DocDir, Document, status);
+  auto file = OpenDocumentToSend(status);
   if (!file) {
-    // Gone (or unreadable) since the presence test.
+    // Gone (or unreadable, or refused) since the presence test.
     ReplyStream.reset();
     ReplyNotFoundAndClose();
     return;
   }
   SendOpenedDocument(std::move(file), status, WithBody);
+}
+
+std::unique_ptr<platform::TFileStream> THttpConnection::OpenDocumentToSend(
+    platform::TFileStream::TFileStatus& Status) {
+  auto file = OpenPresentDocument(DocDir, Document, Status);
+  if (!file) return nullptr;
+  bool refused = false;
+  DoDocumentOpened(Status.Identity, refused);
+  if (refused) return nullptr;  // closed unread
+  return file;
 }
 
 void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,

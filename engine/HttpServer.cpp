@@ -96,6 +96,11 @@ void THttpServer::DoPostedData(THttpConnection& Sender, std::uint16_t Error) {
   if (OnPostedData) OnPostedData(*this, Sender, Error);
 }
 
+void THttpServer::DoDocumentOpened(THttpConnection& Sender, const platform::TFileIdentity& File,
+                                   bool& Refused) {
+  if (OnDocumentOpened) OnDocumentOpened(*this, Sender, File, Refused);
+}
+
 void THttpServer::Start() {
   if (!Listener) Listener = std::make_unique<platform::TListenSocket>(loop_);
   if (Listener->State() == platform::wsListening) return;
@@ -174,6 +179,8 @@ void THttpServer::ListenerClientConnect(platform::TClientSocket& Client, std::ui
   connection.OnPostedData = [this](platform::TCustomLineSocket& Sender, std::uint16_t Error) {
     DoPostedData(static_cast<THttpConnection&>(Sender), Error);
   };
+  connection.OnDocumentOpened = [this](THttpConnection& Sender, const platform::TFileIdentity& File,
+                                       bool& Refused) { DoDocumentOpened(Sender, File, Refused); };
   DoClientConnect(connection, Error);
 }
 

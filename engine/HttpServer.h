@@ -24,6 +24,9 @@ class THttpServer {
       std::function<void(THttpServer& Sender, THttpConnection& Client, THttpGetFlag& Flags)>;
   using THttpPostedDataEvent =
       std::function<void(THttpServer& Sender, THttpConnection& Client, std::uint16_t Error)>;
+  using THttpDocumentOpenedEvent =
+      std::function<void(THttpServer& Sender, THttpConnection& Client,
+                         const platform::TFileIdentity& File, bool& Refused)>;
   // Makes the connection object for an accepted client.
   using TClientClass = std::function<std::unique_ptr<THttpConnection>(platform::MessageLoop&)>;
 
@@ -48,6 +51,8 @@ class THttpServer {
   THttpGetEvent OnHeadDocument;
   THttpGetEvent OnPostDocument;
   THttpPostedDataEvent OnPostedData;
+  // A connection's OnDocumentOpened: the document it is about to send, by identity.
+  THttpDocumentOpenedEvent OnDocumentOpened;
 
   // Has the server create connections of class T, derived from THttpConnection.
   template <class T>
@@ -80,6 +85,8 @@ class THttpServer {
   virtual void DoHeadDocument(THttpConnection& Sender, THttpGetFlag& Flags);
   virtual void DoPostDocument(THttpConnection& Sender, THttpGetFlag& Flags);
   virtual void DoPostedData(THttpConnection& Sender, std::uint16_t Error);
+  virtual void DoDocumentOpened(THttpConnection& Sender, const platform::TFileIdentity& File,
+                                bool& Refused);
   // Begins listening; OnServerStarted tells that it did. Does nothing while listening.
   virtual void Start();
   // Stops listening and aborts every connection, the newest first.

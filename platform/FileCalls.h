@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileIdentity.h"
 #include "platform/Stream.h"
 
 namespace platform {
@@ -23,7 +24,8 @@ inline constexpr FileHandle kNoFile = -1;
 FileHandle OpenFileToRead(const std::string& name, bool document);
 // The size and last write (UTC) of an open regular file; false for anything else (a folder, a
 // FIFO, a device) or when the system does not tell.
-bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write);
+bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write,
+                       TFileIdentity& identity);
 // The last write (UTC) of the entry name, folders included; false when there is none.
 bool LastWriteTimeOf(const std::string& name, timespec& last_write);
 // One read: the count read (0 at the end), or -1.

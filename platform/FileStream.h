@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/FileCalls.h"
+#include "platform/FileIdentity.h"
 #include "platform/Stream.h"
 
 namespace platform {
@@ -18,7 +19,8 @@ class TFileStream : public TStream {
   // What one look at an opened file tells.
   struct TFileStatus {
     std::int64_t Size = 0;
-    timespec LastWrite{};  // UTC
+    timespec LastWrite{};    // UTC
+    TFileIdentity Identity;  // of the very file opened
   };
 
   static constexpr std::int64_t kBlockSize = 65536;

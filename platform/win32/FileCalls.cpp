@@ -73,7 +73,8 @@ FileHandle OpenFileToRead(const std::string& name, bool document) {
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write) {
+bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write,
+                       TFileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info{};
   // Devices (CON, NUL, COM1) are not disk files; folders do not open without backup semantics.
   if (GetFileType(Native(file)) != FILE_TYPE_DISK ||
@@ -83,6 +84,8 @@ bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write
   }
   size = static_cast<std::int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   last_write = ToTimespec(info.ftLastWriteTime);
+  identity = {info.dwVolumeSerialNumber,
+              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/MyHttpConnection.h"
@@ -354,16 +355,29 @@ TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
   EXPECT_EQ(Records(), Lines{"T Big.Top@127.0.0.1"});
 }
 
+// The program's own files are refused by what they are, however a request reaches them; other
+// files, even with a like name or the same bytes, are documents. Every request is still
+// numbered and shown.
 TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
   folder.WriteFile("taliven", "program");
   folder.WriteFile("taliven.log", "log");
-  folder.WriteFile("CgiFrm1.txt", "20240131 143005 Ann.Smith@10.0.0.7\r\n");
-  folder.WriteFile("CGIFRM1.TXT", "a copy");
+  const std::string record = "20240131 143005 Ann.Smith@10.0.0.7\r\n";
+  folder.WriteFile("CgiFrm1.txt", record);
   folder.WriteFile("index.htm", "home");
+  folder.WriteFile("CGIFRM1.TXT", "another file");
+  folder.WriteFile("copy.txt", record);
+  folder.MakeFolder("sub");
+  std::filesystem::create_hard_link(InFolder("CgiFrm1.txt"), InFolder("record-link.txt"));
+  std::filesystem::create_hard_link(InFolder("taliven.ini"), InFolder("sub/settings.txt"));
+  std::filesystem::create_hard_link(InFolder("taliven"), InFolder("program.bin"));
+  std::filesystem::create_symlink("CgiFrm1.txt", InFolder("record.htm"));
+  std::filesystem::create_symlink("../taliven.log", InFolder("sub/log.txt"));
+  std::filesystem::create_symlink("..", InFolder("sub/up"));
   const char* const refused[] = {
-      "/taliven",      "/taliven.ini",       "/taliven.log",   "/CgiFrm1.txt",
-      "//CgiFrm1.txt", "/./CgiFrm1.txt",     "/%43giFrm1.txt", "/sub/../taliven.ini",
-      "/CGIFRM1.TXT",  "/CgiFrm1.txt%2F%2E", "/taliven%2Eini",
+      "/taliven",       "/taliven.ini",     "/taliven.log",        "/CgiFrm1.txt",
+      "//CgiFrm1.txt",  "/./CgiFrm1.txt",   "/%43giFrm1.txt",      "/sub/../taliven.ini",
+      "/taliven%2Eini", "/record-link.txt", "/sub/settings.txt",   "/program.bin",
+      "/record.htm",    "/sub/log.txt",     "/sub/up/CgiFrm1.txt", "/sub/up/sub/settings.txt",
   };
   for (const char* path : refused) {
     for (const char* method : {"GET ", "HEAD "}) {
@@ -372,13 +386,37 @@ TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
           << method << path;
     }
   }
-  EXPECT_TRUE(Fetch("GET /index.htm\r\n\r\n").ends_with("\r\n\r\nhome"));
-  // Every refused request was still numbered and shown.
+  const std::pair<const char*, std::string> served[] = {
+      {"/index.htm", "home"}, {"/CGIFRM1.TXT", "another file"}, {"/copy.txt", record}};
+  for (const auto& [path, content] : served) {
+    const std::string answer = Fetch("GET " + std::string(path) + "\r\n\r\n");
+    EXPECT_TRUE(StartsWith(answer, "HTTP/1.0 200 OK\r\n")) << path;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n" + content)) << path;
+  }
   const Lines lines = Activity();
-  ASSERT_EQ(lines.size(), std::size(refused) * 2 + 1);
+  ASSERT_EQ(lines.size(), std::size(refused) * 2 + std::size(served));
   EXPECT_EQ(lines[0], "[T 127.0.0.1] 1: GET /taliven");
   EXPECT_EQ(lines[1], "2: HEAD /taliven");
-  EXPECT_EQ(lines.back(), "[T 127.0.0.1] 23: GET /index.htm");
+  EXPECT_EQ(lines.back(), "[T 127.0.0.1] 35: GET /copy.txt");
+}
+
+// Own files made or made anew while the program runs are known as they are then: the record
+// file at the first form, the log file when logging starts, the settings file written anew.
+TEST_F(RequestHandlersTest, OwnFilesMadeAfterTheStartAreRefusedThroughLinks) {
+  ASSERT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
+  Fetch(Post(kRecorder, "FirstName=Ann&LastName=Smith"));
+  ASSERT_EQ(Records(), Lines{"T Ann.Smith@127.0.0.1"});
+  form->WriteLogFileCheckBox->setChecked(true);
+  form->CheckBox_AutoHide->setChecked(true);  // writes the settings file anew, by rename
+  form->CheckBox_AutoHide->setChecked(false);
+  std::filesystem::create_hard_link(InFolder("CgiFrm1.txt"), InFolder("record.txt"));
+  std::filesystem::create_hard_link(InFolder("taliven.log"), InFolder("log.txt"));
+  std::filesystem::create_hard_link(InFolder("taliven.ini"), InFolder("settings.txt"));
+  for (const char* path : {"/record.txt", "/log.txt", "/settings.txt"}) {
+    EXPECT_TRUE(StartsWith(Fetch("GET " + std::string(path) + " HTTP/1.1\r\n\r\n"),
+                           "HTTP/1.1 404 Not Found\r\n"))
+        << path;
+  }
 }
 
 }  // namespace

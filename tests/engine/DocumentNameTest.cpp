@@ -33,8 +33,25 @@ TEST(BuildDocumentName, JoinsFolderAndDecodedPath) {
       // The folder's own name is not decoded.
       {"/srv/100%41", "/x", "/srv/100%41/x"},
   };
-  for (const auto& [docDir, path, expected] : cases)
-    EXPECT_EQ(BuildDocumentName(docDir, path, "index.html"), expected) << docDir << " " << path;
+  for (const auto& [docDir, path, expected] : cases) {
+    EXPECT_EQ(BuildDocumentName(docDir, path, "index.html", platform::nrPosix), expected)
+        << docDir << " " << path;
+  }
+}
+
+TEST(BuildDocumentName, WritesBackslashesUnderTheWindowsRule) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {R"(c:\wwwroot)", "/", R"(c:\wwwroot\index.html)"},
+      // A folder ending in its separator doubles it before the default document.
+      {R"(c:\wwwroot\)", "/", R"(c:\wwwroot\\index.html)"},
+      {R"(c:\w)", "a.htm", R"(c:\w\a.htm)"},
+      {R"(c:\w)", "/sub/b%2Fc", R"(c:\w\sub\b\c)"},
+      {R"(c:\w)", "/a%5Cb", R"(c:\w\a\b)"},
+  };
+  for (const auto& [docDir, path, expected] : cases) {
+    EXPECT_EQ(BuildDocumentName(docDir, path, "index.html", platform::nrWindows), expected)
+        << docDir << " " << path;
+  }
 }
 
 TEST(NormalizePath, ResolvesDotSegmentsLexically) {
@@ -83,6 +100,40 @@ TEST(ResolveDocumentName, RelativeNamesCountFromTheCurrentFolder) {
   EXPECT_EQ(ResolveDocumentName("www", "www/../a"), "");
 }
 
+// The Windows rule looks at what follows the folder only, so a folder of any name may hold
+// the documents; under the POSIX rule a backslash, a colon or a device name is an ordinary name.
+TEST(ResolveDocumentName, FollowsTheNameRuleItIsGiven) {
+  struct Case {
+    std::string docDir, document, posix, windows;
+  } cases[] = {
+      {"/srv/www", "/srv/www/sub/a.htm", "/srv/www/sub/a.htm", R"(\srv\www\sub\a.htm)"},
+      {"/srv/www/", "/srv/www//index.htm", "/srv/www/index.htm", R"(\srv\www\index.htm)"},
+      {"/srv/con", "/srv/con/a.htm", "/srv/con/a.htm", R"(\srv\con\a.htm)"},
+      {"/srv/www", "/srv/www/CON", "/srv/www/CON", ""},
+      {"/srv/www", "/srv/www/nul.txt", "/srv/www/nul.txt", ""},
+      {"/srv/www", "/srv/www/a:b", "/srv/www/a:b", ""},
+      {"/srv/www", "/srv/www/index.htm::$DATA", "/srv/www/index.htm::$DATA", ""},
+      {"/srv/www", "/srv/www/a.htm.", "/srv/www/a.htm.", ""},
+      {"/srv/www", "/srv/www/a\\..\\..\\x", "/srv/www/a\\..\\..\\x", ""},
+      {"/srv/www", "/srv/www/\\server\\x", "/srv/www/\\server\\x", ""},
+      {"/srv/www", "/srv/www/../x", "", ""},
+      {"/srv/www", "/srv/x/a.htm", "", ""},
+      // Windows names: a drive, either separator, and a folder ending in its separator.
+      {R"(c:\www\)", R"(c:\www\sub/a.htm)", "", R"(c:\www\sub\a.htm)"},
+      {R"(c:\www)", R"(c:\www\sub\..\a.htm)", "", R"(c:\www\a.htm)"},
+      {R"(c:\www\)", R"(c:\www\..\x)", "", ""},
+      {R"(c:\www)", R"(d:\www\a.htm)", "", ""},
+      {R"(c:\)", R"(c:\a.htm)", "", R"(c:\a.htm)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    if (c.docDir.starts_with('/')) {
+      EXPECT_EQ(ResolveDocumentName(c.docDir, c.document, platform::nrPosix), c.posix);
+    }
+    EXPECT_EQ(ResolveDocumentName(c.docDir, c.document, platform::nrWindows), c.windows);
+  }
+}
+
 constexpr uid_t kNobody = 65534;
 
 // A document folder "www" with a sibling "www2" and a file beside both.
@@ -120,6 +171,15 @@ TEST_F(IsDocumentPresentTest, FoldersMissingNamesAndOtherEntriesAreNot) {
        {"/sub", "/sub/", "/missing.htm", "/dangling.htm", "/fifo", "/index.html%00.txt",
         "/index.html/", "/index.html%2F", "/index.html%2f%2E", "/sub/page.htm%2F"})
     EXPECT_FALSE(IsPresent(path)) << path;
+}
+
+// Linux has no device names in every folder and no streams: these are ordinary files here.
+TEST_F(IsDocumentPresentTest, NamesWithAMeaningOnWindowsAreOrdinaryFiles) {
+  for (const char* name : {"CON", "nul.txt", "a:b", "COM1.log", "a.htm."}) {
+    folder_.WriteFile("www/"s + name, "x");
+    EXPECT_TRUE(IsPresent("/"s + name)) << name;
+  }
+  EXPECT_TRUE(IsPresent("/a%3Ab"));
 }
 
 TEST_F(IsDocumentPresentTest, NamesLeadingOutOfTheFolderAreNot) {

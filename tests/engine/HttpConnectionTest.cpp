@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileIdentity.h"
 #include "platform/ListenSocket.h"
 #include "platform/MemoryStream.h"
 #include "tests/support/RawClient.h"
@@ -654,6 +656,51 @@ TEST_F(HttpConnectionTest, AnswersAFileGoneBeforeSendingAsNotFound) {
     c.SendDocumentFile(true);
   };
   EXPECT_EQ(Exchange("GET /a.txt HTTP/1.1\r\n\r\n"), NotFoundAnswer("HTTP/1.1", "/a.txt"));
+}
+
+// The event sees the very file that would be sent, by identity, whatever name reached it; a
+// refusal answers as a missing document does, and nothing of the file goes out.
+TEST_F(HttpConnectionTest, AsksAboutTheOpenedFileBeforeAnsweringWithIt) {
+  std::filesystem::create_hard_link(DocDir + "/a.txt", DocDir + "/hard.txt");
+  std::filesystem::create_symlink("a.txt", DocDir + "/soft.txt");
+  const std::optional<platform::TFileIdentity> refused = platform::IdentifyFile(DocDir + "/a.txt");
+  ASSERT_TRUE(refused.has_value());
+  std::vector<std::optional<platform::TFileIdentity>> seen;
+  Prepare = [&](TestConnection& c) {
+    c.OnDocumentOpened = [&](THttpConnection&, const platform::TFileIdentity& file, bool& no) {
+      seen.push_back(file);
+      no = file == *refused;
+    };
+  };
+  const std::pair<std::string, std::string> requests[] = {
+      {"GET /a.txt HTTP/1.1", "/a.txt"},
+      {"HEAD /a.txt HTTP/1.1", "/a.txt"},
+      {"GET /hard.txt HTTP/1.1", "/hard.txt"},
+      {"GET //sub/../soft.txt HTTP/1.1", "//sub/../soft.txt"},
+  };
+  for (const auto& [request, path] : requests) {
+    EXPECT_EQ(Exchange(request + "\r\n\r\n"), NotFoundAnswer("HTTP/1.1", path)) << request;
+  }
+  EXPECT_EQ(Exchange("GET /sub/b.txt HTTP/1.0\r\n\r\n"),
+            DocumentHead("HTTP/1.0", "text/plain", 6) + "in sub");
+  const std::optional<platform::TFileIdentity> sent = platform::IdentifyFile(DocDir + "/sub/b.txt");
+  EXPECT_EQ(seen, (std::vector{refused, refused, refused, refused, sent}));
+
+  // Only a file about to be sent is asked about: not a missing one, nor one the handler refused
+  // or answers itself.
+  seen.clear();
+  Exchange("GET /missing.txt HTTP/1.0\r\n\r\n");
+  OnDocument = [](TestConnection&, THttpGetFlag& flags) { flags = hg404; };
+  Exchange("GET /sub/b.txt HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(seen.empty());
+
+  // The application's own call to send the document is asked about too.
+  OnDocument = [](TestConnection& c, THttpGetFlag& flags) {
+    flags = hgWillSendMySelf;
+    c.SendDocumentFile(true);
+  };
+  EXPECT_EQ(Exchange("GET /hard.txt HTTP/1.0\r\n\r\n"), NotFoundAnswer("HTTP/1.0", "/hard.txt"));
+  EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(HttpConnectionTest, GivesDocumentsOfThreeGibibytesTheirWholeLength) {

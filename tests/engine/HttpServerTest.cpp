@@ -310,6 +310,11 @@ TEST_F(HttpServerTest, RoutesTheConnectionsEventsWithTheConnectionAsClient) {
     seen.push_back("HEAD " + client.Path);
     EXPECT_EQ(flags, hgSendDoc);
   };
+  server->OnDocumentOpened = [&](THttpServer& sender, THttpConnection& client,
+                                 const platform::TFileIdentity&, bool& refused) {
+    seen.push_back("opened " + client.Path + (&sender == server.get() ? " from server" : ""));
+    EXPECT_FALSE(refused);
+  };
   server->OnPostDocument = [&](THttpServer&, THttpConnection& client, THttpGetFlag& flags) {
     seen.push_back("POST " + client.Path);
     EXPECT_EQ(flags, hg404);
@@ -334,8 +339,9 @@ TEST_F(HttpServerTest, RoutesTheConnectionsEventsWithTheConnectionAsClient) {
   post.Send("POST /form HTTP/1.0\r\nContent-Length: 4\r\n\r\nname");
   EXPECT_EQ(ReadToEnd(loop, post), "HTTP/1.0 200 OK\r\n\r\nthanks");
 
-  EXPECT_EQ(seen, (std::vector<std::string>{"GET /a.txt from server", "HEAD /a.txt", "POST /form",
-                                            "data name"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"GET /a.txt from server", "HEAD /a.txt",
+                                      "opened /a.txt from server", "POST /form", "data name"}));
   EXPECT_EQ(marked, 3);
 }
 
