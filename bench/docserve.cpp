@@ -1,43 +1,34 @@
 // docserve FOLDER PORT [ADDR]: the engine alone, serving FOLDER on PORT of ADDR (every local
-// address when none is given), with the monitor window's settings, until SIGINT or SIGTERM. A
-// tool for benchmarks and tests.
-#include <signal.h>
-#include <sys/epoll.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
+// address when none is given), with the monitor window's settings, until the system asks it to
+// end (SIGINT, SIGTERM; Ctrl+C on Windows). A tool for benchmarks and tests.
 #include <cstdio>
 
 #include "engine/HttpServer.h"
 #include "platform/MessageLoop.h"
 #include "platform/ResourceLimits.h"
+#include "platform/TerminationSignals.h"
 
 namespace {
 
-// Ends the loop when SIGINT or SIGTERM arrives; the signals are taken from a signalfd.
+// Ends the loop when the system asks the program to end. On Windows there is no descriptor:
+// the request posts WM_QUIT to the thread, which ends Run() by itself.
 class QuitOnSignal : private platform::IoHandler {
  public:
   explicit QuitOnSignal(platform::MessageLoop& loop) : loop_(loop) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd_ >= 0) loop_.Watch(fd_, EPOLLIN, *this);
+    if (signals_.Fd() >= 0) loop_.Watch(signals_.Fd(), platform::kIoRead, *this);
   }
   ~QuitOnSignal() {
-    if (fd_ < 0) return;
-    loop_.Unwatch(fd_);
-    close(fd_);
+    if (signals_.Fd() >= 0) loop_.Unwatch(signals_.Fd());
   }
-  bool Ok() const { return fd_ >= 0; }
 
  private:
-  void HandleIo(std::uint32_t) override { loop_.Quit(); }
+  void HandleIo(std::uint32_t) override {
+    signals_.Take();
+    loop_.Quit();
+  }
 
   platform::MessageLoop& loop_;
-  int fd_ = -1;
+  platform::TerminationSignals signals_;
 };
 
 }  // namespace
@@ -50,10 +41,6 @@ int main(int argc, char** argv) {
   platform::RaiseOpenFileLimit();
   platform::MessageLoop loop;
   QuitOnSignal quit(loop);
-  if (!quit.Ok()) {
-    std::perror("docserve: signalfd");
-    return 1;
-  }
 
   engine::THttpServer server(loop);
   server.DocDir = argv[1];

@@ -1,9 +1,8 @@
 #include "engine/DocumentName.h"
 
 #include "engine/UrlDecode.h"
+#include "platform/PathRules.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace engine {
@@ -12,10 +11,9 @@ namespace {
 // `name` made absolute against the current folder; empty when that folder is unknown.
 std::string AbsoluteName(std::string_view name) {
   if (name.starts_with('/')) return std::string(name);
-  std::error_code error;
-  std::filesystem::path current = std::filesystem::current_path(error);
-  if (error) return {};
-  return current.native() + '/' + std::string(name);
+  const std::string current = platform::CurrentFolder();
+  if (current.empty()) return {};
+  return current + '/' + std::string(name);
 }
 
 // True when the normalised absolute `name` lies strictly below the normalised absolute `folder`.

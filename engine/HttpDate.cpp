@@ -1,10 +1,10 @@
 #include "engine/HttpDate.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cmath>
 #include <optional>
+
+#include "platform/FileCalls.h"
 
 namespace engine {
 namespace {
@@ -86,10 +86,9 @@ std::string HttpDateText(TDateTime value) {
 }
 
 TDateTime FileLastWriteDate(const std::string& name) {
-  struct stat info {};
-  // A zero byte would make the C library look up a shorter, different name.
-  if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) return 0;
-  return FileTimeToDateTime(info.st_mtim);
+  timespec last_write{};
+  if (!platform::LastWriteTimeOf(name, last_write)) return 0;
+  return FileTimeToDateTime(last_write);
 }
 
 TDateTime FileTimeToDateTime(const timespec& time) {

@@ -54,14 +54,6 @@ std::string FormatTm(const char* format, const std::tm& tm) {
 
 }  // namespace
 
-LocalDateTime Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                       tm.tm_hour,        tm.tm_min,     tm.tm_sec};
-}
-
 std::string FormatDateTime(std::string_view pattern, const LocalDateTime& value) {
   std::string text;
   while (!pattern.empty()) {

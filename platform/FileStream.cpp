@@ -1,54 +1,34 @@
 #include "platform/FileStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/FileCalls.h"
 
 namespace platform {
 
-namespace {
-
-int OpenForReading(const std::string& FileName, int extra_flags) {
-  if (FileName.find('\0') != std::string::npos) return -1;
-  int fd;
-  do {
-    fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | extra_flags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-}  // namespace
-
 std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& FileName) {
-  const int fd = OpenForReading(FileName, 0);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<TFileStream>(new TFileStream(fd, false, kBlockSize));
+  const FileHandle file = OpenFileToRead(FileName, false);
+  if (file == kNoFile) return nullptr;
+  return std::unique_ptr<TFileStream>(new TFileStream(file, false, kBlockSize));
 }
 
 std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& FileName,
                                                           TFileStatus& status) {
-  // Non-blocking, so that a FIFO cannot hang the thread before it is refused; the test looks
-  // at the very file opened, so nothing can be swapped in between.
-  const int fd = OpenForReading(FileName, O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
+  // The test looks at the very file opened, so nothing can be swapped in between.
+  const FileHandle file = OpenFileToRead(FileName, true);
+  if (file == kNoFile) return nullptr;
+  if (!RegularFileStatus(file, status.Size, status.LastWrite)) {
+    CloseFile(file);
     return nullptr;
   }
-  status.Size = info.st_size;
-  status.LastWrite = info.st_mtim;
   // A block one byte larger than the file reads it whole and sees its end in the same read.
-  const std::int64_t block_size = std::clamp<std::int64_t>(info.st_size + 1, 1, kBlockSize);
-  return std::unique_ptr<TFileStream>(new TFileStream(fd, true, block_size));
+  const std::int64_t block_size = std::clamp<std::int64_t>(status.Size + 1, 1, kBlockSize);
+  return std::unique_ptr<TFileStream>(new TFileStream(file, true, block_size));
 }
 
 TFileStream::~TFileStream() {
-  close(fd_);
+  CloseFile(file_);
 }
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
@@ -76,20 +56,16 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
 
 // One read of the file; notes the end when a regular file gives fewer bytes than asked.
 std::int64_t TFileStream::ReadFromFile(char* buffer, std::int64_t count) {
-  ssize_t n;
-  do {
-    n = read(fd_, buffer, static_cast<std::size_t>(count));
-  } while (n < 0 && errno == EINTR);
+  const std::int64_t n = platform::ReadFromFile(file_, buffer, count);
   if (n >= 0 && n < count && regular_) end_reached_ = true;
   return n;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
   // The file's own position is past the bytes read ahead and not yet taken.
   const std::int64_t ahead = block_end_ - block_start_;
   if (origin == soCurrent) offset -= ahead;
-  const std::int64_t position = lseek(fd_, offset, whence);
+  const std::int64_t position = SeekFile(file_, offset, origin);
   if (position < 0) return -1;  // nothing moved: the block read ahead stays valid
   block_start_ = block_end_ = 0;
   end_reached_ = false;
@@ -97,9 +73,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 std::int64_t TFileStream::Size() const {
-  struct stat st;
-  if (fstat(fd_, &st) < 0) return -1;
-  return st.st_size;
+  return FileSizeOf(file_);
 }
 
 }  // namespace platform

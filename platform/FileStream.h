@@ -1,4 +1,4 @@
-// A file opened for reading, as a stream; the descriptor is closed with the object.
+// A file opened for reading, as a stream; the file is closed with the object.
 //
 // Small reads (a connection's pieces) are served from a block read ahead in one system call,
 // so that a large file costs one read per block, not one per piece.
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileCalls.h"
 #include "platform/Stream.h"
 
 namespace platform {
@@ -26,7 +27,8 @@ class TFileStream : public TStream {
   // byte names no file (the system would open a shorter name).
   static std::unique_ptr<TFileStream> OpenRead(const std::string& FileName);
   // Opens a regular file (symbolic links followed) for reading and fills status; null for a
-  // folder, a FIFO or a device, and for a file that cannot be opened. Opening never waits.
+  // folder, a FIFO or a device, and for a file that cannot be opened. Opening never waits. On
+  // Windows other readers may open the file meanwhile, writers may not.
   static std::unique_ptr<TFileStream> OpenRegularFile(const std::string& FileName,
                                                       TFileStatus& status);
 
@@ -39,11 +41,11 @@ class TFileStream : public TStream {
   std::int64_t Size() const override;
 
  private:
-  TFileStream(int fd, bool regular, std::int64_t block_size)
-      : fd_(fd), regular_(regular), block_size_(block_size) {}
+  TFileStream(FileHandle file, bool regular, std::int64_t block_size)
+      : file_(file), regular_(regular), block_size_(block_size) {}
   std::int64_t ReadFromFile(char* buffer, std::int64_t count);
 
-  int fd_;
+  FileHandle file_;
   bool regular_;  // a short read of a regular file means its end was reached
   bool end_reached_ = false;
   std::int64_t block_size_;        // a small file's block is its size and one byte more

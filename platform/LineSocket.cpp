@@ -1,14 +1,6 @@
 #include "platform/LineSocket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/epoll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <span>
@@ -19,52 +11,32 @@
 
 namespace platform {
 
-namespace {
-
-// The pending error of a socket (SO_ERROR), 0 when none.
-std::uint16_t SocketError(int fd) {
-  int error = 0;
-  socklen_t len = sizeof error;
-  getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-  return static_cast<std::uint16_t>(error);
-}
-
-std::string PeerAddressText(int fd) {
-  sockaddr_in peer{};
-  socklen_t len = sizeof peer;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return {};
-  return AddressText(peer);
-}
-
-}  // namespace
-
 TCustomLineSocket::TCustomLineSocket(MessageLoop& loop) : MessageTarget(loop) {}
 
 TCustomLineSocket::~TCustomLineSocket() {
-  if (fd_ >= 0) ReleaseDescriptor(true);
+  if (socket_ != kNoSocket) ReleaseDescriptor(true);
 }
 
-void TCustomLineSocket::Dup(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-  Attach(fd, PeerAddressText(fd));
+void TCustomLineSocket::Dup(SocketHandle socket) {
+  PrepareConnected(socket);
+  Attach(socket, PeerAddressText(socket));
 }
 
-void TCustomLineSocket::Attach(int fd, std::string peer_addr) {
-  if (fd_ >= 0) ReleaseDescriptor(false);
+void TCustomLineSocket::Attach(SocketHandle socket, std::string peer_addr) {
+  if (socket_ != kNoSocket) ReleaseDescriptor(false);
   ResetConnectionState();
   linger_seconds_ = 0;
   if (LingerOnOff == wsLingerOn) {
-    SetLinger(fd, true, LingerTimeout);
+    SetLinger(socket, true, LingerTimeout);
     linger_seconds_ = std::max(LingerTimeout, 0);
   } else if (LingerOnOff == wsLingerOff) {
-    SetLinger(fd, false, 0);
+    SetLinger(socket, false, 0);
   }
   peer_addr_ = std::move(peer_addr);
-  Loop().Watch(fd, EPOLLIN, *this);
-  // Owned from here on; until then a failure leaves the descriptor to the caller.
-  fd_ = fd;
-  watched_events_ = EPOLLIN;
+  Loop().Watch(socket, kIoRead, *this);
+  // Owned from here on; until then a failure leaves the socket to the caller.
+  socket_ = socket;
+  watched_events_ = kIoRead;
   session_closed_ = false;
   ChangeState(wsConnected);
 }
@@ -72,7 +44,7 @@ void TCustomLineSocket::Attach(int fd, std::string peer_addr) {
 void TCustomLineSocket::SetLineMode(bool on) {
   if (on == line_mode_) return;
   line_mode_ = on;
-  if (fd_ < 0) return;
+  if (socket_ == kNoSocket) return;
   if (Unread() > 0) PostRedeliver(true);
   if (input_paused_) {
     input_paused_ = false;
@@ -123,27 +95,24 @@ void TCustomLineSocket::ReadFromNetwork() {
     const std::size_t limit = static_cast<std::size_t>(LineLimit) + 1;
     room = std::min(room, Unread() < limit ? limit - Unread() : 1);
   }
-  ssize_t n;
-  do {
-    n = recv(fd_, scratch.data(), room, 0);
-  } while (n < 0 && errno == EINTR);
+  int error;
+  const std::ptrdiff_t n = ReceiveSome(socket_, scratch.data(), room, error);
   if (n > 0) in_.Append(scratch.data(), static_cast<std::size_t>(n));
-  if (n == 0) {
+  if (n == 0 || error != 0) {
     peer_closed_ = true;
-  } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-    peer_closed_ = true;
-    peer_error_ = static_cast<std::uint16_t>(errno);
+    peer_error_ = static_cast<std::uint16_t>(error);
   }
 }
 
 // Raises OnDataAvailable for what the receive buffer holds: once per line in line mode, once
 // per round otherwise (a posted notice brings the next round while bytes remain).
 void TCustomLineSocket::Deliver(Delivery origin) {
-  while (fd_ >= 0 && !redeliver_pending_ && !input_paused_ && HasDeliverable()) {
+  while (socket_ != kNoSocket && !redeliver_pending_ && !input_paused_ && HasDeliverable()) {
     const std::uint64_t taken_before = received_count_;
     const bool line_mode_before = line_mode_;
     const bool completed = RaiseDataAvailable(origin);
-    if (fd_ < 0 || line_mode_ != line_mode_before) continue;  // a switch posts its own notice
+    if (socket_ == kNoSocket || line_mode_ != line_mode_before)
+      continue;  // a switch posts its own notice
     if (received_count_ == taken_before) {
       // The owner took nothing: wait until it receives, instead of offering the same bytes
       // again and again.
@@ -158,7 +127,7 @@ void TCustomLineSocket::Deliver(Delivery origin) {
       break;
     }
   }
-  if (fd_ < 0 || redeliver_pending_) return;
+  if (socket_ == kNoSocket || redeliver_pending_) return;
   if (line_mode_ && !peer_closed_) DropOverlongLine();
   if (peer_closed_ && (input_paused_ || !HasDeliverable())) EndOfInput();
 }
@@ -196,7 +165,7 @@ void TCustomLineSocket::PostRedeliver(bool after_mode_switch) {
 
 // Called when the owner receives: delivery that stopped because it took nothing goes on.
 void TCustomLineSocket::ResumeInput() {
-  if (!input_paused_ || fd_ < 0) return;
+  if (!input_paused_ || socket_ == kNoSocket) return;
   input_paused_ = false;
   UpdateWatch();
   if (HasDeliverable()) PostRedeliver(false);
@@ -214,7 +183,7 @@ void TCustomLineSocket::EndOfInput() {
 }
 
 std::string TCustomLineSocket::ReceiveStr() {
-  if (fd_ < 0) return {};
+  if (socket_ == kNoSocket) return {};
   std::string text;
   if (line_mode_) {
     const std::size_t len = AvailableLineLength();
@@ -233,7 +202,7 @@ std::string TCustomLineSocket::ReceiveStr() {
 }
 
 int TCustomLineSocket::Receive(void* buffer, int len) {
-  if (fd_ < 0) return -1;
+  if (socket_ == kNoSocket) return -1;
   if (!buffer || len <= 0) return 0;
   const std::size_t wanted = static_cast<std::size_t>(len);
   const std::size_t available = line_mode_ ? AvailableLineLength() : Unread();
@@ -250,17 +219,15 @@ int TCustomLineSocket::Receive(void* buffer, int len) {
 // Reads what the kernel holds straight into the owner's buffer (line mode off, nothing left
 // in the receive buffer). The end of the connection found here is handled from a notice.
 std::size_t TCustomLineSocket::ReceiveFromKernel(char* buffer, std::size_t len) {
-  ssize_t n;
-  do {
-    n = recv(fd_, buffer, len, 0);
-  } while (n < 0 && errno == EINTR);
+  int error;
+  const std::ptrdiff_t n = ReceiveSome(socket_, buffer, len, error);
   if (n > 0) {
     received_count_ += static_cast<std::size_t>(n);
     return static_cast<std::size_t>(n);
   }
-  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+  if (n == 0 || error != 0) {
     peer_closed_ = true;
-    if (n < 0) peer_error_ = static_cast<std::uint16_t>(errno);
+    peer_error_ = static_cast<std::uint16_t>(error);
     UpdateWatch();
     PostRedeliver(false);
   }
@@ -270,7 +237,7 @@ std::size_t TCustomLineSocket::ReceiveFromKernel(char* buffer, std::size_t len) 
 // ---- Sending ----
 
 int TCustomLineSocket::Send(const void* data, int len) {
-  if (fd_ < 0 || state_ != wsConnected || sending_ != Sending::kOpen || len < 0 ||
+  if (socket_ == kNoSocket || state_ != wsConnected || sending_ != Sending::kOpen || len < 0 ||
       (len > 0 && !data)) {
     return -1;
   }
@@ -282,15 +249,16 @@ int TCustomLineSocket::Send(const void* data, int len) {
 // handed to the network as far as the owner can tell, so the data-sent notice is posted now.
 // A full staging area is written first. Returns false when the connection is broken.
 bool TCustomLineSocket::Stage(const char* bytes, std::size_t len) {
+  int error;
   if (!waiting_for_room_ && !out_.Empty() && out_.Size() + len > kStageSize &&
-      !WriteHeld(out_.Size())) {
-    BreakSending();
+      !WriteHeld(out_.Size(), error)) {
+    BreakSending(error);
     return false;
   }
   out_.Append(bytes, len);
   if (waiting_for_room_) return true;  // the notice follows the bytes that wait
-  if (out_.Size() >= kStageSize && !WriteHeld(out_.Size())) {
-    BreakSending();
+  if (out_.Size() >= kStageSize && !WriteHeld(out_.Size(), error)) {
+    BreakSending(error);
     return false;
   }
   if (!waiting_for_room_) {
@@ -303,16 +271,15 @@ bool TCustomLineSocket::Stage(const char* bytes, std::size_t len) {
   return true;
 }
 
-// The connection turned out broken while sending (errno tells why): nothing more is sent, and
+// The connection turned out broken while sending (error tells why): nothing more is sent, and
 // the session ends from a later message.
-void TCustomLineSocket::BreakSending() {
-  const auto error = static_cast<std::uintptr_t>(errno);
+void TCustomLineSocket::BreakSending(int error) {
   out_.Clear();
   put_only_ = 0;
   waiting_for_room_ = false;
   sending_ = Sending::kBroken;
   UpdateWatch();
-  PostMessage(WM_SOCKET_CLOSE_DELAYED, error);
+  PostMessage(WM_SOCKET_CLOSE_DELAYED, static_cast<std::uintptr_t>(error));
 }
 
 void TCustomLineSocket::PutDataInSendBuffer(const void* data, int len) {
@@ -322,10 +289,10 @@ void TCustomLineSocket::PutDataInSendBuffer(const void* data, int len) {
 }
 
 // Writes as much of the first count bytes held as the kernel takes; what it leaves of them
-// waits for EPOLLOUT, and everything held goes out from there. A pending shutdown follows the
-// last byte. Returns false when the connection is broken (errno tells why).
-bool TCustomLineSocket::WriteHeld(std::size_t count) {
-  const ssize_t n = WriteToKernel(out_.Data(), count);
+// waits for the socket to become writable, and everything held goes out from there. A pending
+// shutdown follows the last byte. Returns false when the connection is broken (error tells why).
+bool TCustomLineSocket::WriteHeld(std::size_t count, int& error) {
+  const std::ptrdiff_t n = WriteToKernel(out_.Data(), count, error);
   if (n < 0) return false;
   out_.Take(static_cast<std::size_t>(n));
   put_only_ = std::min(put_only_, out_.Size());
@@ -336,31 +303,27 @@ bool TCustomLineSocket::WriteHeld(std::size_t count) {
 }
 
 // Hands bytes to the kernel until it takes no more; returns how many, or -1 when the
-// connection is broken (errno tells why).
-ssize_t TCustomLineSocket::WriteToKernel(const char* data, std::size_t len) {
+// connection is broken (error tells why).
+std::ptrdiff_t TCustomLineSocket::WriteToKernel(const char* data, std::size_t len, int& error) {
   std::size_t done = 0;
+  error = 0;
   while (done < len) {
-    const ssize_t n = send(fd_, data + done, len - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-      break;
-    } else {
-      return -1;
-    }
+    const std::ptrdiff_t n = SendSome(socket_, data + done, len - done, error);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  return static_cast<ssize_t>(done);
+  return static_cast<std::ptrdiff_t>(done);
 }
 
 // Called by the loop: what is staged goes to the kernel. A failure here (the watch cannot be
 // changed) aborts this connection only, as it would inside any of its events.
 void TCustomLineSocket::WriteStaged() {
   write_asked_ = false;
-  if (fd_ < 0 || waiting_for_room_ || StagedSize() == 0) return;
+  if (socket_ == kNoSocket || waiting_for_room_ || StagedSize() == 0) return;
   try {
-    if (!WriteHeld(StagedSize())) BreakSending();
+    int error;
+    if (!WriteHeld(StagedSize(), error)) BreakSending(error);
   } catch (...) {
     AbortAfterException();
   }
@@ -382,9 +345,9 @@ void TCustomLineSocket::HandleDataSent() {
   if (!data_sent_pending_) return;
   data_sent_pending_ = false;
   // Bytes that wait for the socket raise the event again when they are out.
-  if (fd_ < 0 || waiting_for_room_) return;
+  if (socket_ == kNoSocket || waiting_for_room_) return;
   DoDataSent(0);
-  if (fd_ >= 0 && close_when_sent_ && !waiting_for_room_ && !data_sent_pending_) {
+  if (socket_ != kNoSocket && close_when_sent_ && !waiting_for_room_ && !data_sent_pending_) {
     CloseSession(true, 0);
   }
 }
@@ -392,28 +355,29 @@ void TCustomLineSocket::HandleDataSent() {
 // ---- Ending ----
 
 void TCustomLineSocket::ShutDown(int how) {
-  if (fd_ < 0) return;
-  if (how == SHUT_RD) {
-    shutdown(fd_, SHUT_RD);
+  if (socket_ == kNoSocket) return;
+  if (how == kShutReceive) {
+    ShutdownSocket(socket_, kShutReceive);
     return;
   }
-  shutdown_how_ = how;
+  shutdown_how_ = how == kShutBoth ? kShutBoth : kShutSend;
   if (out_.Empty()) {
     ShutDownNow();
     return;
   }
   // The shutdown follows the bytes held, which may so far only have been staged.
   sending_ = Sending::kClosing;
-  if (!waiting_for_room_ && !WriteHeld(out_.Size())) BreakSending();
+  int error;
+  if (!waiting_for_room_ && !WriteHeld(out_.Size(), error)) BreakSending(error);
 }
 
 void TCustomLineSocket::ShutDownNow() {
-  shutdown(fd_, shutdown_how_);
+  ShutdownSocket(socket_, shutdown_how_);
   sending_ = Sending::kShut;
 }
 
 void TCustomLineSocket::Close() {
-  if (fd_ >= 0) CloseSession(true, 0);
+  if (socket_ != kNoSocket) CloseSession(true, 0);
 }
 
 void TCustomLineSocket::CloseDelayed() {
@@ -421,13 +385,14 @@ void TCustomLineSocket::CloseDelayed() {
 }
 
 void TCustomLineSocket::Abort() {
-  if (fd_ >= 0) CloseSession(false, ECONNABORTED);
+  if (socket_ != kNoSocket)
+    CloseSession(false, static_cast<std::uint16_t>(kErrorConnectionAborted));
 }
 
 // Closes the descriptor, then raises OnChangeState (wsClosed) and OnSessionClosed, once per
 // session, even when the first handler throws.
 void TCustomLineSocket::CloseSession(bool graceful, std::uint16_t error) {
-  if (fd_ >= 0) ReleaseDescriptor(graceful);
+  if (socket_ != kNoSocket) ReleaseDescriptor(graceful);
   if (session_closed_) return;
   session_closed_ = true;
   std::exception_ptr failure;
@@ -445,17 +410,20 @@ void TCustomLineSocket::CloseSession(bool graceful, std::uint16_t error) {
 void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   ForgetStagedWrite();
   // Staged bytes were handed to the network: one try, never waiting for the kernel.
-  if (graceful && !waiting_for_room_ && StagedSize() > 0) WriteToKernel(out_.Data(), StagedSize());
-  const int fd = std::exchange(fd_, -1);
+  int error;
+  if (graceful && !waiting_for_room_ && StagedSize() > 0) {
+    WriteToKernel(out_.Data(), StagedSize(), error);
+  }
+  const SocketHandle fd = std::exchange(socket_, kNoSocket);
   const bool write_shut_down = sending_ == Sending::kShut;
   // After the peer's end of stream nothing more can arrive: there is nothing to discard.
   const bool input_ended = peer_closed_ && peer_error_ == 0;
   ResetConnectionState();
   if (graceful) {
-    if (!write_shut_down) shutdown(fd, SHUT_WR);
+    if (!write_shut_down) ShutdownSocket(fd, kShutSend);
     // With every byte acknowledged, the end of the stream included, closing has nothing to
     // linger for and returns at once even with the option on.
-    if (linger_seconds_ > 0 && !SendQueueEmpty(fd)) {
+    if (linger_seconds_ > 0 && !SentDataSettled(fd)) {
       Loop().Unwatch(fd);
       DiscardArrivedBytes(fd);
       Loop().Closer().Hold(fd, std::chrono::seconds(linger_seconds_));
@@ -466,7 +434,7 @@ void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   }
   if (!input_ended) DiscardArrivedBytes(fd);
   Loop().ForgetClosing(fd);
-  close(fd);
+  CloseSocket(fd);
 }
 
 void TCustomLineSocket::ResetConnectionState() {
@@ -479,7 +447,7 @@ void TCustomLineSocket::ResetConnectionState() {
   redeliver_pending_ = false;
   redeliver_after_switch_ = false;
   sending_ = Sending::kOpen;
-  shutdown_how_ = SHUT_WR;
+  shutdown_how_ = kShutSend;
   out_.Clear();
   put_only_ = 0;
   waiting_for_room_ = false;
@@ -490,37 +458,38 @@ void TCustomLineSocket::ResetConnectionState() {
 // ---- Events and messages ----
 
 void TCustomLineSocket::UpdateWatch() {
-  if (fd_ < 0) return;
+  if (socket_ == kNoSocket) return;
   std::uint32_t events = 0;
-  if (!peer_closed_ && !input_paused_) events |= EPOLLIN;
-  if (waiting_for_room_) events |= EPOLLOUT;
+  if (!peer_closed_ && !input_paused_) events |= kIoRead;
+  if (waiting_for_room_) events |= kIoWrite;
   if (events == watched_events_) return;
   watched_events_ = events;
-  Loop().ModifyWatch(fd_, events);
+  Loop().ModifyWatch(socket_, events);
 }
 
 void TCustomLineSocket::HandleIo(std::uint32_t events) {
   try {
-    if ((events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && waiting_for_room_) {
-      if (!WriteHeld(out_.Size())) {
-        CloseSession(false, static_cast<std::uint16_t>(errno));
+    if ((events & (kIoWrite | kIoError | kIoHangUp)) && waiting_for_room_) {
+      int error;
+      if (!WriteHeld(out_.Size(), error)) {
+        CloseSession(false, static_cast<std::uint16_t>(error));
         return;
       }
       if (!waiting_for_room_) PostDataSent();
     }
-    if (fd_ < 0 || !(events & (EPOLLIN | EPOLLERR | EPOLLHUP))) return;
-    const bool hung_up = events & (EPOLLERR | EPOLLHUP);
+    if (socket_ == kNoSocket || !(events & (kIoRead | kIoError | kIoHangUp))) return;
+    const bool hung_up = events & (kIoError | kIoHangUp);
     if (peer_closed_) {
       // Reading is over; a connection gone in both directions with nothing left to do ends.
       if (hung_up && !waiting_for_room_ && !data_sent_pending_ && !redeliver_pending_) {
-        CloseSession(true, peer_error_ ? peer_error_ : SocketError(fd_));
+        CloseSession(true, peer_error_ ? peer_error_ : PendingError(socket_));
       }
       return;
     }
     if (input_paused_) {
       if (hung_up) {
         peer_closed_ = true;
-        peer_error_ = SocketError(fd_);
+        peer_error_ = static_cast<std::uint16_t>(PendingError(socket_));
         EndOfInput();
       }
       return;
@@ -555,13 +524,14 @@ void TCustomLineSocket::AbortAfterException() {
 void TCustomLineSocket::HandleMessage(const Message& msg) {
   switch (msg.Msg) {
     case WM_SOCKET_CLOSE_DELAYED:
-      if (fd_ >= 0) CloseSession(true, static_cast<std::uint16_t>(msg.WParam));
+      if (socket_ != kNoSocket) CloseSession(true, static_cast<std::uint16_t>(msg.WParam));
       break;
     case WM_SOCKET_REDELIVER:
       if (redeliver_pending_) {
         redeliver_pending_ = false;
         const bool after_switch = std::exchange(redeliver_after_switch_, false);
-        if (fd_ >= 0) Deliver(after_switch ? Delivery::kAfterModeSwitch : Delivery::kNetwork);
+        if (socket_ != kNoSocket)
+          Deliver(after_switch ? Delivery::kAfterModeSwitch : Delivery::kNetwork);
       }
       break;
     case WM_SOCKET_DATA_SENT:

@@ -6,8 +6,7 @@
 // message is handled, it aborts the connection.
 #pragma once
 
-#include <sys/socket.h>
-#include <sys/types.h>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,17 +62,17 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   const std::string& PeerAddr() const { return peer_addr_; }
   // The piece size of the send queue.
   int BufSize() const { return kDefaultBufSize; }
-  // The attached descriptor, -1 when none.
-  int HSocket() const { return fd_; }
+  // The attached socket, kNoSocket when none.
+  SocketHandle HSocket() const { return socket_; }
 
   TDataAvailable OnDataAvailable;
   TDataSent OnDataSent;
   TSessionClosed OnSessionClosed;
   TChangeState OnChangeState;
 
-  // Takes over a connected, accepted descriptor: non-blocking, linger settings applied,
+  // Takes over a connected, accepted socket: non-blocking, linger settings applied,
   // watched for reading; state wsConnected.
-  void Dup(int fd);
+  void Dup(SocketHandle socket);
 
   // Receiving. With line mode off OnDataAvailable is raised when bytes arrive and again while
   // unread bytes are pending; an owner that takes nothing in its handler is not asked again
@@ -109,7 +108,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   // Staged bytes count as handed to the network and are not counted.
   std::size_t BufferedByteCount() const { return waiting_for_room_ ? out_.Size() : put_only_; }
 
-  // Shuts down the sending direction (how: 1 = SHUT_WR); what is staged or queued is written
+  // Shuts down the sending direction (how: 1 = kShutSend); what is staged or queued is written
   // first.
   void ShutDown(int how);
   // Writes what is staged (as much as the kernel takes at once), shuts down sending, closes,
@@ -135,9 +134,9 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   virtual void DoSessionClosed(std::uint16_t error);
   virtual void DoChangeState(TSocketState old_state, TSocketState new_state);
   void ChangeState(TSocketState new_state);
-  // Dup for a descriptor that is already non-blocking and close-on-exec, whose peer's address
+  // Dup for a socket that is already non-blocking and not inherited, whose peer's address
   // text is known (from accepting it).
-  void Attach(int fd, std::string peer_addr);
+  void Attach(SocketHandle socket, std::string peer_addr);
 
  private:
   // Where the bytes being delivered come from, which decides what an exception does.
@@ -162,10 +161,10 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
 
   // Sending side.
   bool Stage(const char* bytes, std::size_t len);
-  void BreakSending();
-  bool WriteHeld(std::size_t count);
+  void BreakSending(int error);
+  bool WriteHeld(std::size_t count, int& error);
   std::size_t StagedSize() const { return waiting_for_room_ ? 0 : out_.Size() - put_only_; }
-  ssize_t WriteToKernel(const char* data, std::size_t len);
+  std::ptrdiff_t WriteToKernel(const char* data, std::size_t len, int& error);
   void WriteStaged() override;
   void ForgetStagedWrite();
   void ShutDownNow();
@@ -178,7 +177,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   void ResetConnectionState();
   void AbortAfterException();
 
-  int fd_ = -1;
+  SocketHandle socket_ = kNoSocket;
   TSocketState state_ = wsClosed;
   std::string peer_addr_;
   bool line_mode_ = false;
@@ -204,9 +203,9 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
     kBroken,   // a write failed; the session ends from a posted notice
   };
   Sending sending_ = Sending::kOpen;
-  int shutdown_how_ = SHUT_WR;
+  TShutdownHow shutdown_how_ = kShutSend;
   // Bytes to send: staged while waiting_for_room_ is false, otherwise the rest of a write that
-  // the kernel did not take, waiting for EPOLLOUT.
+  // the kernel did not take, waiting for the socket to become writable.
   ByteQueue out_{kStageSize};
   bool waiting_for_room_ = false;
   std::size_t put_only_ = 0;  // bytes at the back of out_ put there with no Send since

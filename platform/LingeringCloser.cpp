@@ -1,7 +1,5 @@
 #include "platform/LingeringCloser.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/SocketCalls.h"
@@ -10,10 +8,10 @@ namespace platform {
 
 namespace {
 
-void CloseNow(int fd) {
-  SetLingerOffForClose(fd);
-  DiscardArrivedBytes(fd);
-  close(fd);
+void CloseNow(SocketHandle socket) {
+  SetLingerOffForClose(socket);
+  DiscardArrivedBytes(socket);
+  CloseSocket(socket);
 }
 
 }  // namespace
@@ -22,20 +20,20 @@ LingeringCloser::LingeringCloser(MessageLoop& loop) : loop_(loop) {}
 
 LingeringCloser::~LingeringCloser() {
   loop_.CancelTimer(timer_);
-  for (const Held& held : held_) CloseNow(held.fd);
+  for (const Held& held : held_) CloseNow(held.socket);
 }
 
-void LingeringCloser::Add(int fd, std::chrono::milliseconds timeout) {
-  DiscardArrivedBytes(fd);
-  if (SendQueueEmpty(fd)) {
-    CloseNow(fd);
+void LingeringCloser::Add(SocketHandle socket, std::chrono::milliseconds timeout) {
+  DiscardArrivedBytes(socket);
+  if (SentDataSettled(socket)) {
+    CloseNow(socket);
     return;
   }
-  Hold(fd, timeout);
+  Hold(socket, timeout);
 }
 
-void LingeringCloser::Hold(int fd, std::chrono::milliseconds timeout) {
-  held_.push_back({fd, MessageLoop::Clock::now() + timeout});
+void LingeringCloser::Hold(SocketHandle socket, std::chrono::milliseconds timeout) {
+  held_.push_back({socket, MessageLoop::Clock::now() + timeout});
   ArmTimer();
 }
 
@@ -43,17 +41,17 @@ void LingeringCloser::ArmTimer() {
   if (timer_ == 0 && !held_.empty()) timer_ = loop_.AddTimer(kPollInterval, [this] { Poll(); });
 }
 
-// One look at every held descriptor: closes those that are done. O(N) in the number held.
+// One look at every held socket: closes those that are done. O(N) in the number held.
 void LingeringCloser::Poll() {
   timer_ = 0;
   const auto now = MessageLoop::Clock::now();
   std::erase_if(held_, [now](const Held& held) {
-    DiscardArrivedBytes(held.fd);
-    const bool sent = SendQueueEmpty(held.fd);
+    DiscardArrivedBytes(held.socket);
+    const bool sent = SentDataSettled(held.socket);
     if (!sent && now < held.deadline) return false;
     // Once everything is acknowledged, closing cannot linger even with the option on.
-    if (!sent) SetLingerOffForClose(held.fd);
-    close(held.fd);
+    if (!sent) SetLingerOffForClose(held.socket);
+    CloseSocket(held.socket);
     return true;
   });
   ArmTimer();

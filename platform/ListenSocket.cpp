@@ -1,13 +1,6 @@
 #include "platform/ListenSocket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/epoll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -23,8 +16,8 @@ constexpr int kMaxAcceptsPerWakeUp = 64;
 // How long accepting rests when the system cannot take a connection at all.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
-UniqueFd OpenSpare() {
-  return UniqueFd(open("/dev/null", O_RDONLY | O_CLOEXEC));
+UniqueSocket OpenSpare() {
+  return UniqueSocket(OpenSpareHandle());
 }
 
 // Reads a decimal port 0..65535; false for anything else.
@@ -46,10 +39,8 @@ bool IsTcp(const std::string& proto) {
 }
 
 // Creates, binds and starts a listening socket; on failure returns none and sets error.
-UniqueFd OpenListener(const std::string& proto, const std::string& addr,
-                      const std::string& port_text, std::string& error) {
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
+UniqueSocket OpenListener(const std::string& proto, const std::string& addr,
+                          const std::string& port_text, std::string& error) {
   std::uint16_t port = 0;
   if (!IsTcp(proto)) {
     error = "Unsupported protocol \"" + proto + "\"";
@@ -59,29 +50,15 @@ UniqueFd OpenListener(const std::string& proto, const std::string& addr,
     error = "Invalid port \"" + port_text + "\": a number from 0 to 65535 is needed";
     return {};
   }
-  if (inet_pton(AF_INET, addr.c_str(), &where.sin_addr) != 1) {
+  const std::optional<std::uint32_t> address = ParseIPv4(addr);
+  if (!address) {
     error = "Invalid address \"" + addr + "\": a dotted IPv4 address is needed";
     return {};
   }
-  where.sin_port = htons(port);
-  UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  const int on = 1;
-  // SOMAXCONN rather than a small backlog: a burst of clients would otherwise overflow the
-  // accept queue and wait a second or more for their connection to be retried.
-  if (!fd || setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0 ||
-      bind(fd.Get(), reinterpret_cast<const sockaddr*>(&where), sizeof where) < 0 ||
-      listen(fd.Get(), SOMAXCONN) < 0) {
-    error = ErrorText(errno);
-    return {};
-  }
-  return fd;
-}
-
-int BoundPortOf(int fd) {
-  sockaddr_in bound{};
-  socklen_t len = sizeof bound;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) < 0) return 0;
-  return ntohs(bound.sin_port);
+  int code = 0;
+  UniqueSocket socket(OpenListeningSocket(*address, port, code));
+  if (!socket) error = ErrorText(code);
+  return socket;
 }
 
 }  // namespace
@@ -91,31 +68,31 @@ TListenSocket::TListenSocket(MessageLoop& loop) : MessageTarget(loop) {}
 TListenSocket::~TListenSocket() {
   while (!clients_.empty()) clients_.pop_back();
   Loop().CancelTimer(resume_timer_);
-  if (fd_) Loop().Unwatch(fd_.Get());
+  if (socket_) Loop().Unwatch(socket_.Get());
 }
 
 void TListenSocket::Listen() {
-  if (fd_) return;
+  if (socket_) return;
   std::string error;
-  UniqueFd fd = OpenListener(Proto, Addr, Port, error);
-  if (!fd) {
+  UniqueSocket socket = OpenListener(Proto, Addr, Port, error);
+  if (!socket) {
     last_listen_error_ = error;
     return;
   }
-  Loop().Watch(fd.Get(), EPOLLIN, *this);
-  fd_ = std::move(fd);
-  spare_fd_ = OpenSpare();
-  bound_port_ = BoundPortOf(fd_.Get());
+  Loop().Watch(socket.Get(), kIoRead, *this);
+  socket_ = std::move(socket);
+  spare_ = OpenSpare();
+  bound_port_ = BoundPortOf(socket_.Get());
   last_listen_error_.clear();
   ChangeState(wsListening);
 }
 
 void TListenSocket::Close() {
-  if (!fd_) return;
-  Loop().Unwatch(fd_.Get());
+  if (!socket_) return;
+  Loop().Unwatch(socket_.Get());
   Loop().CancelTimer(std::exchange(resume_timer_, 0));
-  fd_.Reset();
-  spare_fd_.Reset();
+  socket_.Reset();
+  spare_.Reset();
   bound_port_ = 0;
   std::exception_ptr failure;
   try {
@@ -137,29 +114,24 @@ void TListenSocket::HandleIo(std::uint32_t) {
 }
 
 void TListenSocket::AcceptPending() {
-  for (int i = 0; i < kMaxAcceptsPerWakeUp && fd_; ++i) {
-    sockaddr_in peer{};
-    socklen_t peer_len = sizeof peer;
-    const int fd = accept4(fd_.Get(), reinterpret_cast<sockaddr*>(&peer), &peer_len,
-                           SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd >= 0) {
-      AcceptOne(UniqueFd(fd), peer);
+  for (int i = 0; i < kMaxAcceptsPerWakeUp && socket_; ++i) {
+    std::string peer;
+    AcceptFailure failure = AcceptFailure::kNothingWaiting;
+    const SocketHandle accepted = AcceptConnection(socket_.Get(), peer, failure);
+    if (accepted != kNoSocket) {
+      AcceptOne(UniqueSocket(accepted), peer);
       continue;
     }
-    switch (errno) {
-      case EINTR:
-      case ECONNABORTED:  // the peer gave up before we took it
-      case EPROTO:
-      case EPERM:  // refused by a firewall rule
+    switch (failure) {
+      case AcceptFailure::kTryAgain:
         continue;
-      case EAGAIN:
+      case AcceptFailure::kNothingWaiting:
         return;
-      case EMFILE:
-      case ENFILE:
+      case AcceptFailure::kOutOfHandles:
         if (ShedOne()) continue;
         PauseAccepting();
         return;
-      default:  // out of memory or buffers: rest rather than spin
+      case AcceptFailure::kOutOfResources:  // rest rather than spin
         PauseAccepting();
         return;
     }
@@ -169,11 +141,12 @@ void TListenSocket::AcceptPending() {
 // Accepts one connection: creates its client object (last in the list), raises
 // OnClientCreate, gives it the Banner, attaches the descriptor, raises OnClientConnect and
 // sends the banner. A handler's exception aborts that client.
-void TListenSocket::AcceptOne(UniqueFd accepted, const sockaddr_in& peer) {
+void TListenSocket::AcceptOne(UniqueSocket accepted, const std::string& peer) {
   if (MaxClients > 0 && ClientCount() >= MaxClients) {
     if (!BannerToBusy.empty()) {
       const std::string busy = BannerToBusy + "\r\n";
-      send(accepted.Get(), busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      int error;
+      SendSome(accepted.Get(), busy.data(), busy.size(), error);
     }
     DiscardArrivedBytes(accepted.Get());
     return;
@@ -188,7 +161,7 @@ void TListenSocket::AcceptOne(UniqueFd accepted, const sockaddr_in& peer) {
     clients_.push_back(std::move(created));
     if (OnClientCreate) OnClientCreate(*this, *client);
     client->Banner = Banner;
-    client->Attach(accepted.Get(), AddressText(peer));
+    client->Attach(accepted.Get(), peer);
     accepted.Release();
     if (OnClientConnect) OnClientConnect(*this, *client, 0);
     if (FindClient(client) != clients_.end() && client->State() == wsConnected &&
@@ -209,29 +182,31 @@ void TListenSocket::AcceptOne(UniqueFd accepted, const sockaddr_in& peer) {
   }
 }
 
-// Out of descriptors: frees the spare one to take the oldest waiting connection and close it
-// at once, so the peer is told instead of waiting; then takes the spare again.
+// Out of handles: frees the spare one to take the oldest waiting connection and close it at
+// once, so the peer is told instead of waiting; then takes the spare again.
 bool TListenSocket::ShedOne() {
-  if (!spare_fd_) {
-    spare_fd_ = OpenSpare();
+  if (!spare_) {
+    spare_ = OpenSpare();
     return false;
   }
-  spare_fd_.Reset();
-  UniqueFd shed(accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  spare_.Reset();
+  std::string peer;
+  AcceptFailure failure;
+  UniqueSocket shed(AcceptConnection(socket_.Get(), peer, failure));
   const bool done = static_cast<bool>(shed);
   shed.Reset();
-  spare_fd_ = OpenSpare();
+  spare_ = OpenSpare();
   return done;
 }
 
 // Stops watching the listening socket for a moment, so that a failing accept cannot spin.
 void TListenSocket::PauseAccepting() {
   if (resume_timer_ != 0) return;
-  Loop().ModifyWatch(fd_.Get(), 0);
+  Loop().ModifyWatch(socket_.Get(), 0);
   resume_timer_ = Loop().AddTimer(kAcceptPause, [this] {
     resume_timer_ = 0;
-    if (!spare_fd_) spare_fd_ = OpenSpare();
-    if (fd_) Loop().ModifyWatch(fd_.Get(), EPOLLIN);
+    if (!spare_) spare_ = OpenSpare();
+    if (socket_) Loop().ModifyWatch(socket_.Get(), kIoRead);
   });
 }
 

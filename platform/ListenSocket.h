@@ -1,8 +1,6 @@
 // A listening TCP socket that accepts clients and owns one client object per connection.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +10,7 @@
 #include "platform/ClientSocket.h"
 #include "platform/MessageLoop.h"
 #include "platform/SocketTypes.h"
-#include "platform/UniqueFd.h"
+#include "platform/UniqueSocket.h"
 
 namespace platform {
 
@@ -44,8 +42,8 @@ class TListenSocket : public MessageTarget, private IoHandler {
   TSocketState State() const { return state_; }
   // The port actually bound while listening (useful after Port "0"); 0 otherwise.
   int BoundPort() const { return bound_port_; }
-  // The listening descriptor, -1 when not listening.
-  int HSocket() const { return fd_.Get(); }
+  // The listening socket, kNoSocket when not listening.
+  SocketHandle HSocket() const { return socket_.Get(); }
   // The system's reason for the last failed Listen ("" when the last one succeeded).
   const std::string& LastListenError() const { return last_listen_error_; }
 
@@ -74,15 +72,15 @@ class TListenSocket : public MessageTarget, private IoHandler {
 
   void HandleIo(std::uint32_t events) override;
   void AcceptPending();
-  void AcceptOne(UniqueFd accepted, const sockaddr_in& peer);
+  void AcceptOne(UniqueSocket accepted, const std::string& peer);
   bool ShedOne();
   void PauseAccepting();
   ClientList::iterator FindClient(const TClientSocket* client);
   void ClientClosed(const TClientSocket* client);
   void ChangeState(TSocketState new_state);
 
-  UniqueFd fd_;
-  UniqueFd spare_fd_;  // released to shed a connection when descriptors run out
+  UniqueSocket socket_;
+  UniqueSocket spare_;  // released to shed a connection when handles run out
   MessageLoop::TimerId resume_timer_ = 0;
   TSocketState state_ = wsClosed;
   int bound_port_ = 0;

@@ -1,24 +1,13 @@
 #include "platform/MessageLoop.h"
 
+#include "platform/IoPoller.h"
 #include "platform/LingeringCloser.h"
 
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-#include <string>
+#include <algorithm>
 
 namespace platform {
 
 namespace {
-
-[[noreturn]] void ThrowSystemError(const char* what) {
-  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
 
 constexpr std::size_t kReadBufferSize = 65536;
 // After a look at the descriptors that found nothing ready, Run() handles this many rounds of
@@ -53,26 +42,14 @@ void MessageTarget::PostMessage(unsigned msg, std::uintptr_t wparam, std::intptr
   loop_.Post(handle_, Message{msg, wparam, lparam});
 }
 
-MessageLoop::MessageLoop() {
-  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_fd_ < 0) ThrowSystemError("epoll_create1");
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  timer_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (wake_fd_ < 0 || timer_fd_ < 0) ThrowSystemError("eventfd/timerfd_create");
-  // The two internal descriptors are told apart from watches by their data words.
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.u64 = ~std::uint64_t{0};
-  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev) < 0) ThrowSystemError("epoll_ctl");
-  ev.data.u64 = ~std::uint64_t{1};
-  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, timer_fd_, &ev) < 0) ThrowSystemError("epoll_ctl");
-}
+MessageLoop::MessageLoop() : poller_(std::make_unique<IoPoller>(*this)) {}
 
 MessageLoop::~MessageLoop() {
   closer_.reset();  // closes what still lingers while the timers it uses exist
-  close(timer_fd_);
-  close(wake_fd_);
-  close(epoll_fd_);
+}
+
+int MessageLoop::Fd() const {
+  return poller_->Fd();
 }
 
 std::uint64_t MessageLoop::Register(MessageTarget* target) {
@@ -102,13 +79,9 @@ void MessageLoop::Post(std::uint64_t target, const Message& msg) {
 }
 
 void MessageLoop::Wake() {
-  // Run() looks at the queue itself before it waits; the eventfd is for whoever watches Fd().
+  // Run() looks at the queue itself before it waits; the wake is for whoever watches Fd().
   if (wake_signalled_ || running_) return;
-  const std::uint64_t one = 1;
-  ssize_t n;
-  do {
-    n = write(wake_fd_, &one, sizeof one);
-  } while (n < 0 && errno == EINTR);
+  poller_->Wake();
   wake_signalled_ = true;
 }
 
@@ -130,36 +103,20 @@ void MessageLoop::WriteAllStaged() {
   }
 }
 
-void MessageLoop::Watch(int fd, std::uint32_t events, IoHandler& handler) {
-  if (static_cast<std::size_t>(fd) >= watches_.size()) watches_.resize(fd + 1);
-  WatchEntry& entry = watches_[fd];
-  epoll_event ev{};
-  ev.events = events;
-  ev.data.u64 = MakeHandle(entry.generation + 1, static_cast<std::uint32_t>(fd));
-  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) < 0) ThrowSystemError("epoll_ctl(ADD)");
-  // Only a watch that exists is recorded, so a failed one leaves no handler behind.
-  ++entry.generation;
-  entry.handler = &handler;
+void MessageLoop::Watch(SocketHandle socket, std::uint32_t events, IoHandler& handler) {
+  poller_->Watch(socket, events, handler);
 }
 
-void MessageLoop::ModifyWatch(int fd, std::uint32_t events) {
-  epoll_event ev{};
-  ev.events = events;
-  ev.data.u64 = MakeHandle(watches_[fd].generation, static_cast<std::uint32_t>(fd));
-  if (epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd, &ev) < 0) ThrowSystemError("epoll_ctl(MOD)");
+void MessageLoop::ModifyWatch(SocketHandle socket, std::uint32_t events) {
+  poller_->ModifyWatch(socket, events);
 }
 
-void MessageLoop::Unwatch(int fd) {
-  if (static_cast<std::size_t>(fd) >= watches_.size() || !watches_[fd].handler) return;
-  watches_[fd].handler = nullptr;
-  ++watches_[fd].generation;  // events of this round already fetched are ignored
-  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+void MessageLoop::Unwatch(SocketHandle socket) {
+  poller_->Unwatch(socket);
 }
 
-void MessageLoop::ForgetClosing(int fd) {
-  if (static_cast<std::size_t>(fd) >= watches_.size() || !watches_[fd].handler) return;
-  watches_[fd].handler = nullptr;
-  ++watches_[fd].generation;
+void MessageLoop::ForgetClosing(SocketHandle socket) {
+  poller_->ForgetClosing(socket);
 }
 
 MessageLoop::TimerId MessageLoop::AddTimer(std::chrono::milliseconds delay,
@@ -169,7 +126,7 @@ MessageLoop::TimerId MessageLoop::AddTimer(std::chrono::milliseconds delay,
   const bool earliest = timers_.empty() || deadline < timers_.begin()->first.first;
   timers_.emplace(std::make_pair(deadline, id), std::move(callback));
   timer_deadlines_.emplace(id, deadline);
-  if (earliest) ArmTimerFd();
+  if (earliest) ArmTimer();
   return id;
 }
 
@@ -178,30 +135,26 @@ void MessageLoop::CancelTimer(TimerId id) {
   if (it == timer_deadlines_.end()) return;
   timers_.erase({it->second, id});
   timer_deadlines_.erase(it);
-  // A timerfd armed for a cancelled timer only causes one empty wake-up; not worth a syscall.
+  // A timer armed for a cancelled one only causes one empty wake-up; not worth a system call.
 }
 
-void MessageLoop::ArmTimerFd() {
-  itimerspec when{};
-  if (!timers_.empty()) {
-    auto delay = timers_.begin()->first.first - Clock::now();
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
-    if (ns < 1) ns = 1;  // zero would disarm
-    when.it_value.tv_sec = ns / 1000000000;
-    when.it_value.tv_nsec = ns % 1000000000;
+void MessageLoop::ArmTimer() {
+  if (timers_.empty()) {
+    poller_->ArmTimer(std::chrono::nanoseconds(-1));
+    return;
   }
-  timerfd_settime(timer_fd_, 0, &when, nullptr);
+  const auto delay = timers_.begin()->first.first - Clock::now();
+  poller_->ArmTimer(std::max(std::chrono::nanoseconds(0),
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(delay)));
 }
 
 void MessageLoop::RunDueTimers() {
-  std::uint64_t expirations;
-  while (read(timer_fd_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
-  }
-  // The expiry disarmed the timer descriptor: it is armed again for what is left, however the
-  // callbacks end.
+  poller_->AcknowledgeTimer();
+  // The expiry disarmed the timer: it is armed again for what is left, however the callbacks
+  // end.
   struct Rearm {
     MessageLoop& loop;
-    ~Rearm() { loop.ArmTimerFd(); }
+    ~Rearm() { loop.ArmTimer(); }
   } rearm{*this};
   const auto now = Clock::now();
   // Only timers due now run; one added by a callback waits for a later round. Each is taken
@@ -232,9 +185,7 @@ void MessageLoop::DispatchPosted() {
     slot.target->DeliverMessage(p.msg);
   }
   if (posted_.empty() && wake_signalled_) {
-    std::uint64_t value;
-    while (read(wake_fd_, &value, sizeof value) < 0 && errno == EINTR) {
-    }
+    poller_->ClearWake();
     wake_signalled_ = false;
   }
 }
@@ -245,31 +196,10 @@ bool MessageLoop::WaitAndProcess(int timeout_ms) {
     WriteAllStaged();
   }
   if (!posted_.empty()) timeout_ms = 0;  // a failed write has posted its notice
-  constexpr int kMaxEvents = 64;
-  epoll_event events[kMaxEvents];
-  int n;
-  do {
-    n = epoll_wait(epoll_fd_, events, kMaxEvents, timeout_ms);
-  } while (n < 0 && errno == EINTR);
-  bool timers_due = false;
-  bool found = false;
-  for (int i = 0; i < n; ++i) {
-    const std::uint64_t data = events[i].data.u64;
-    if (data == ~std::uint64_t{0}) continue;  // posted messages: handled below
-    found = true;
-    if (data == ~std::uint64_t{1}) {
-      timers_due = true;
-      continue;
-    }
-    const std::uint32_t fd = HandleIndex(data);
-    if (fd >= watches_.size()) continue;
-    WatchEntry& entry = watches_[fd];
-    if (!entry.handler || entry.generation != HandleGeneration(data)) continue;
-    entry.handler->HandleIo(events[i].events);
-  }
+  const IoPoller::Round round = poller_->Wait(timeout_ms);
   DispatchPosted();
-  if (timers_due) RunDueTimers();
-  return found;
+  if (round.timer_fired) RunDueTimers();
+  return round.found;
 }
 
 // Marks the loop as running for a scope: posted messages are seen without the eventfd, which

@@ -1,5 +1,7 @@
-// The one message loop of the program's thread: descriptor watches, posted messages and timers,
-// all behind a single epoll descriptor so that another event loop (the window's) can watch it.
+// The one message loop of the program's thread: socket watches, posted messages and timers.
+// On Linux all of them are behind a single epoll descriptor, so that another event loop (the
+// window's) can watch it; on Windows behind a hidden message-only window, whose messages any
+// message pump of the thread hands to the loop.
 #pragma once
 
 #include <chrono>
@@ -11,7 +13,11 @@
 #include <span>
 #include <vector>
 
+#include "platform/SocketTypes.h"
+
 namespace platform {
+
+class IoPoller;
 
 class LingeringCloser;
 class MessageLoop;
@@ -54,7 +60,7 @@ class MessageTarget {
   std::uint64_t handle_;
 };
 
-// Receives the readiness of a watched descriptor (EPOLLIN, EPOLLOUT, EPOLLHUP, EPOLLERR bits).
+// Receives the readiness of a watched socket (kIoRead, kIoWrite, kIoError, kIoHangUp bits).
 class IoHandler {
  public:
   virtual void HandleIo(std::uint32_t events) = 0;
@@ -83,8 +89,10 @@ class MessageLoop {
   MessageLoop(const MessageLoop&) = delete;
   MessageLoop& operator=(const MessageLoop&) = delete;
 
-  // The epoll descriptor: readable whenever ProcessMessages() has something to do.
-  int Fd() const { return epoll_fd_; }
+  // Linux: the epoll descriptor, readable whenever ProcessMessages() has something to do.
+  // Windows: -1; there the loop's notices are messages of its hidden window, and whichever
+  // message pump of the thread dispatches them calls ProcessMessages() (Run() is one).
+  int Fd() const;
 
   // Handles what is ready now without blocking: descriptor events, the messages that were
   // queued, due timers; then, while messages keep coming, further rounds of them (looking at
@@ -97,15 +105,17 @@ class MessageLoop {
   // toolkit's wake-ups.
   static constexpr std::chrono::microseconds kProcessBudget{2000};
   // Blocks handling messages until Quit() is called. While messages keep coming and the
-  // descriptors were found quiet, it looks at them every few rounds only.
+  // descriptors were found quiet, it looks at them every few rounds only. On Windows it pumps
+  // every window message of the thread, so that its windows live in the same loop, and a
+  // WM_QUIT ends it too.
   void Run();
   void Quit() { quit_ = true; }
 
-  // Descriptor watches; the loop never owns the descriptor. A watch removed while events are
-  // being dispatched receives none of them afterwards.
-  void Watch(int fd, std::uint32_t events, IoHandler& handler);
-  void ModifyWatch(int fd, std::uint32_t events);
-  void Unwatch(int fd);
+  // Socket watches (on Linux any descriptor); the loop never owns the socket. A watch removed
+  // while events are being dispatched receives none of them afterwards.
+  void Watch(SocketHandle socket, std::uint32_t events, IoHandler& handler);
+  void ModifyWatch(SocketHandle socket, std::uint32_t events);
+  void Unwatch(SocketHandle socket);
 
   // One-shot timers; the callback runs on the loop's thread. Cancelling an unknown or
   // already-fired timer does nothing.
@@ -122,10 +132,10 @@ class MessageLoop {
   void AskToWrite(StagedWriter& writer);
   void ForgetWriter(StagedWriter& writer);
 
-  // Forgets the watch of a descriptor that the caller closes at once: closing removes it from
-  // the epoll set, so the system call of Unwatch is saved. Only for a descriptor that no other
+  // Forgets the watch of a socket that the caller closes at once: closing removes it from the
+  // system's watch, so the system call of Unwatch is saved. Only for a socket that no other
   // process or descriptor shares.
-  void ForgetClosing(int fd);
+  void ForgetClosing(SocketHandle socket);
 
   // Keeps closed sockets whose data is still on its way; lives exactly as long as the loop.
   LingeringCloser& Closer();
@@ -139,10 +149,6 @@ class MessageLoop {
   struct Posted {
     std::uint64_t target;
     Message msg;
-  };
-  struct WatchEntry {
-    IoHandler* handler = nullptr;
-    std::uint32_t generation = 0;
   };
   struct TargetSlot {
     MessageTarget* target = nullptr;
@@ -163,18 +169,15 @@ class MessageLoop {
   void RunRounds(int rounds_without_poll, KeepGoing keep_going);
   void WriteAllStaged();
   void RunDueTimers();
-  void ArmTimerFd();
+  void ArmTimer();
   void Wake();
 
-  int epoll_fd_ = -1;
-  int wake_fd_ = -1;   // eventfd: readable while posted messages wait
-  int timer_fd_ = -1;  // timerfd: armed for the earliest timer
+  std::unique_ptr<IoPoller> poller_;
   bool wake_signalled_ = false;
   bool running_ = false;  // inside Run() or ProcessMessages(), which see posted messages
-                          // without the eventfd
+                          // without being woken
   bool quit_ = false;
 
-  std::vector<WatchEntry> watches_;  // indexed by descriptor
   std::vector<TargetSlot> targets_;  // indexed by the low half of a target handle
   std::vector<std::uint32_t> free_slots_;
   std::deque<Posted> posted_;

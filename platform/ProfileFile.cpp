@@ -1,15 +1,9 @@
 #include "platform/ProfileFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/FileCalls.h"
 #include "platform/IntegerText.h"
 
 namespace platform {
@@ -57,82 +51,6 @@ std::string_view FirstLineOf(std::string_view text) {
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
-// A descriptor that is closed when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// A new file beside another, removed again unless it has been renamed over that other file.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& besidePath) : name_(besidePath + ".XXXXXX") {
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    if (fd_ < 0) name_.clear();
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!name_.empty()) ::unlink(name_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  // Writes bytes, sets the mode, forces everything to the disk, closes the file and renames
-  // it to target. False when any step fails.
-  bool Commit(std::string_view bytes, mode_t mode, const std::string& target) {
-    if (fd_ < 0 || !WriteAll(bytes) || ::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
-      return false;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 || ::rename(name_.c_str(), target.c_str()) != 0) return false;
-    name_.clear();
-    return true;
-  }
-
- private:
-  bool WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-  }
-
-  std::string name_;
-  int fd_ = -1;
-};
-
-// The file that a write replaces: the target of a symbolic link, so that the link stays.
-std::string ReplacedPath(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
-
-// The mode of the replaced file, or that of a newly created file when there is none.
-mode_t ModeFor(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
-  // Reading the mask means setting it; the program has a single thread.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 EIniFileException::EIniFileException(const std::string& path)
@@ -144,22 +62,11 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
 
 // Reads the file into lines; a missing file (or folder) is an empty one.
 void ProfileFile::Load() {
-  FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) {
-    unreadable_ = errno != ENOENT && errno != ENOTDIR;
-    return;
-  }
   std::string content;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      unreadable_ = true;
-      return;
-    }
-    if (count == 0) break;
-    content.append(chunk, static_cast<std::size_t>(count));
+  const WholeFileRead read = ReadWholeFile(path_, content);
+  if (read != WholeFileRead::kRead) {
+    unreadable_ = read == WholeFileRead::kUnreadable;
+    return;
   }
 
   std::string_view rest = content;
@@ -282,9 +189,7 @@ void ProfileFile::InsertLine(std::size_t index, std::string text) {
 void ProfileFile::Save() const {
   std::string content;
   for (const Line& line : lines_) content += line.text + line.end;
-  const std::string target = ReplacedPath(path_);
-  TemporaryFile temporary(target);
-  if (!temporary.Commit(content, ModeFor(target), target)) throw EIniFileException(path_);
+  if (!ReplaceFileContent(path_, content)) throw EIniFileException(path_);
 }
 
 }  // namespace platform

@@ -1,11 +1,6 @@
 #include "platform/ProgramFile.h"
 
-#include <limits.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/InOutError.h"
+#include "platform/PathRules.h"
 
 namespace platform {
 
@@ -19,7 +14,7 @@ std::string_view StemOf(std::string_view name) {
 }
 
 std::string_view NameOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = LastSeparator(path);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
@@ -33,16 +28,8 @@ std::string AsciiLowerCase(std::string_view text) {
 
 }  // namespace
 
-std::string ProgramFilePath() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-  if (length < 0) throw EInOutError(errno);
-  if (static_cast<std::size_t>(length) == sizeof path) throw EInOutError(ENAMETOOLONG);
-  return std::string(path, static_cast<std::size_t>(length));
-}
-
 std::string FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = LastSeparator(path);
   return std::string(slash == std::string_view::npos ? std::string_view{}
                                                      : path.substr(0, slash + 1));
 }

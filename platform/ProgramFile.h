@@ -7,9 +7,11 @@
 namespace platform {
 
 // The full path of the running program file. Throws EInOutError when the system does not tell.
+// On Windows the path is in the ANSI code page, as all of the program's 8-bit text; a name
+// that code page cannot show makes it fail rather than name another file.
 std::string ProgramFilePath();
 
-// The folder part of a path, up to and including its last "/" ("" when it has none).
+// The folder part of a path, up to and including its last separator ("" when it has none).
 std::string FolderOf(std::string_view path);
 
 // The settings file beside the program: its folder, then its file name with the ASCII letters

@@ -5,6 +5,18 @@
 
 namespace platform {
 
+// A socket as the system names it: a descriptor on Linux, a SOCKET on Windows. Opaque to
+// everything above the platform layer.
+using SocketHandle = std::intptr_t;
+inline constexpr SocketHandle kNoSocket = -1;
+
+// Readiness bits of a watch; on Linux they are epoll's own. Error and hang-up are reported
+// whether asked for or not.
+inline constexpr std::uint32_t kIoRead = 0x001;
+inline constexpr std::uint32_t kIoWrite = 0x004;
+inline constexpr std::uint32_t kIoError = 0x008;
+inline constexpr std::uint32_t kIoHangUp = 0x010;
+
 enum TSocketState : std::uint8_t {
   wsInvalidState,
   wsOpened,
@@ -17,6 +29,9 @@ enum TSocketState : std::uint8_t {
 };
 
 enum TSocketLingerOnOff : std::uint8_t { wsLingerOff, wsLingerOn, wsLingerNoSet };
+
+// Which direction ShutDown ends, with the values both systems give them.
+enum TShutdownHow : int { kShutReceive = 0, kShutSend = 1, kShutBoth = 2 };
 
 // Messages the socket layer posts to its own objects; all below WM_USER.
 enum SocketMessage : unsigned {

@@ -1,5 +1,8 @@
 // Turns the signals that ask a program to end (SIGINT, SIGTERM, SIGHUP) into a readable
 // descriptor, so that the message loop can close the program as its own "Exit" would.
+// Windows: the console's control events (Ctrl+C, Ctrl+Break, closing the console) post WM_QUIT
+// to the thread that made the object, which ends MessageLoop::Run(); Fd() is -1 there. Log-off
+// and shut-down reach a program's windows as WM_QUERYENDSESSION and WM_ENDSESSION.
 #pragma once
 
 namespace platform {
@@ -17,7 +20,8 @@ class TerminationSignals {
 
   // Readable while a signal is pending.
   int Fd() const { return read_fd_; }
-  // Takes the pending signals; returns the number of the first, or 0 when none was pending.
+  // Takes the pending signals; returns the number of the first (on Windows the control event
+  // plus one), or 0 when none was pending.
   int Take();
 
  private:

@@ -1,11 +1,11 @@
 #include "platform/TextFileWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "platform/FileCalls.h"
 
 namespace platform {
 
@@ -20,9 +20,10 @@ TextFileWriter::~TextFileWriter() {
 void TextFileWriter::Open(std::string path) {
   Close();
   path_ = std::move(path);
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw EInOutError(errno);
-  fd_ = fd;
+  int error = 0;
+  const FileHandle file = OpenFileToAppend(path_, error);
+  if (file == kNoFile) throw EInOutError(error);
+  file_ = file;
 }
 
 void TextFileWriter::WriteLine(std::string_view text) {
@@ -39,8 +40,8 @@ void TextFileWriter::Close() {
   } catch (const EInOutError& e) {
     error = e.ErrorCode();
   }
-  if (::close(fd_) != 0 && error == 0) error = errno;
-  fd_ = -1;
+  const int close_error = CloseFile(std::exchange(file_, kNoFile));
+  if (error == 0) error = close_error;
   if (error != 0) throw EInOutError(error);
 }
 
@@ -59,10 +60,10 @@ void TextFileWriter::Append(std::string_view bytes) {
 void TextFileWriter::Flush() {
   std::size_t done = 0;
   while (done < used_) {
-    const ssize_t written = ::write(fd_, buffer_.data() + done, used_ - done);
-    if (written < 0 && errno == EINTR) continue;
+    int error = 0;
+    const std::ptrdiff_t written = WriteToFile(file_, buffer_.data() + done, used_ - done, error);
     if (written <= 0) {
-      const int error = written < 0 ? errno : EIO;
+      if (written == 0) error = EIO;
       used_ = 0;
       throw EInOutError(error);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileCalls.h"
 #include "platform/InOutError.h"
 
 namespace platform {
@@ -35,7 +36,7 @@ class TextFileWriter {
   // throws EInOutError.
   void Close();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != kNoFile; }
   const std::string& Path() const { return path_; }
 
  private:
@@ -43,7 +44,7 @@ class TextFileWriter {
   void Flush();
 
   std::string path_;
-  int fd_ = -1;
+  FileHandle file_ = kNoFile;
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;
 };

@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
+  "${WINDOWS_PACKAGES[@]}"
 ensure_browser_driver
 
 for preset in release asan; do
@@ -12,6 +13,12 @@ for preset in release asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" --output-on-failure
 done
+
+# The Windows build, its platform and engine tests under wine.
+echo "=== windows ==="
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+ctest --preset windows --output-on-failure
 
 # A short run of each fuzz target from its seeds (scripts/fuzz.sh runs one for longer).
 echo "=== fuzz ==="

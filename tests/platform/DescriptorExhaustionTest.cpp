@@ -13,6 +13,7 @@
 
 #include "SocketTestSupport.h"
 #include "platform/ListenSocket.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 namespace {
@@ -98,7 +99,7 @@ int RunServerWithFewDescriptors(int report_fd, int control_fd) {
 bool Served(Peer& peer, std::chrono::steady_clock::time_point deadline) {
   while (peer.Received() != "hi\r\n" && !peer.Ended() &&
          std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{peer.Fd(), POLLIN, 0};
+    pollfd ready{static_cast<int>(peer.Fd()), POLLIN, 0};
     poll(&ready, 1, 100);
     peer.ReadAvailable();
   }

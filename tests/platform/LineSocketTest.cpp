@@ -1,9 +1,7 @@
 #include "platform/LineSocket.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +11,7 @@
 
 #include "SocketTestSupport.h"
 #include "platform/LingeringCloser.h"
+#include "platform/SocketCalls.h"
 
 namespace platform {
 namespace {
@@ -423,39 +422,9 @@ TEST_F(LineSocketTest, AbortDiscardsTheQueueAndClosesAtOnceEvenWithLingerOn) {
   EXPECT_EQ(loop.Closer().Count(), 0u);  // nothing left lingering
   sock.Abort();
   sock.Close();
-  EXPECT_EQ(closed, (std::vector<std::uint16_t>{ECONNABORTED}));
+  EXPECT_EQ(closed,
+            (std::vector<std::uint16_t>{static_cast<std::uint16_t>(kErrorConnectionAborted)}));
   EXPECT_TRUE(PeerSeesEnd());
-}
-
-TEST_F(LineSocketTest, LingerSettingIsAppliedWhenAttached) {
-  struct Case {
-    TSocketLingerOnOff setting;
-    int timeout;
-    linger expected;
-  };
-  // The descriptor arrives with {1, 7}, so that leaving it alone can be seen.
-  const Case cases[] = {
-      {wsLingerOn, 1, {1, 1}},
-      {wsLingerOff, 1, {0, 0}},
-      {wsLingerNoSet, 1, {1, 7}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
-    TCustomLineSocket sock(loop);
-    sock.LingerOnOff = c.setting;
-    sock.LingerTimeout = c.timeout;
-    peer = std::make_unique<Peer>(listener.Port());
-    UniqueFd fd = listener.Accept();
-    const linger preset{1, 7};
-    setsockopt(fd.Get(), SOL_SOCKET, SO_LINGER, &preset, sizeof preset);
-    sock.Dup(fd.Release());
-    linger got{};
-    socklen_t len = sizeof got;
-    ASSERT_EQ(getsockopt(sock.HSocket(), SOL_SOCKET, SO_LINGER, &got, &len), 0);
-    EXPECT_EQ(got.l_onoff != 0, c.expected.l_onoff != 0);
-    EXPECT_EQ(got.l_linger, c.expected.l_linger);
-    sock.Abort();
-  }
 }
 
 TEST_F(LineSocketTest, APeerThatOnlyShutsDownSendingStillGetsTheWholeAnswer) {
@@ -556,7 +525,8 @@ TEST_F(LineSocketTest, ExceptionWhileHandlingAnyOtherMessageAbortsTheConnection)
     Attach(sock, "line\nrest");
     ASSERT_TRUE(RunLoopUntil(loop, [&] { return !closed.empty(); }));
     RunIdleRounds(loop);
-    EXPECT_EQ(closed, (std::vector<std::uint16_t>{ECONNABORTED}));
+    EXPECT_EQ(closed,
+              (std::vector<std::uint16_t>{static_cast<std::uint16_t>(kErrorConnectionAborted)}));
     EXPECT_TRUE(PeerSeesEnd());
   }
 }

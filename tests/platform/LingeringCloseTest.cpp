@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <memory>
 #include <string>
@@ -7,6 +6,7 @@
 #include "SocketTestSupport.h"
 #include "platform/LingeringCloser.h"
 #include "platform/ListenSocket.h"
+#include "tests/support/TestSockets.h"
 
 namespace platform {
 namespace {
@@ -111,8 +111,7 @@ TEST(LingeringClose, DestroyingTheLoopClosesWhatStillLingers) {
   // The peer reads everything that was sent and then the end: the descriptor was closed.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!slow.Ended() && std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{slow.Fd(), POLLIN, 0};
-    poll(&ready, 1, 100);
+    testing_support::WaitReadable(slow.Fd(), 100);
     slow.ReadAvailable();
   }
   EXPECT_TRUE(slow.Ended());

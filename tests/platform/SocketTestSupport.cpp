@@ -1,107 +1,65 @@
 #include "SocketTestSupport.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "tests/support/TestSockets.h"
 
 namespace platform::testing {
 
 void RunIdleRounds(MessageLoop& loop, int rounds) {
   for (int i = 0; i < rounds; ++i) {
-    pollfd ready{loop.Fd(), POLLIN, 0};
-    poll(&ready, 1, 1);
+    testing_support::WaitForLoopWork(loop, 1);
     loop.ProcessMessages();
   }
 }
 
-namespace {
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_port = htons(static_cast<std::uint16_t>(port));
-  where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return where;
-}
-
-[[noreturn]] void Fail(const char* what) {
-  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
-
-}  // namespace
-
-Peer::Peer(int port, int receive_buffer) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  if (receive_buffer > 0) {
-    setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-  }
-  const sockaddr_in where = Loopback(port);
-  if (connect(fd_.Get(), reinterpret_cast<const sockaddr*>(&where), sizeof where) < 0) {
-    Fail("connect");
-  }
-  fcntl(fd_.Get(), F_SETFL, O_NONBLOCK);
-}
+Peer::Peer(int port, int receive_buffer)
+    : socket_(testing_support::ConnectLoopback(port, receive_buffer)) {}
 
 void Peer::Send(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (errno == EAGAIN) {
-      pollfd room{fd_.Get(), POLLOUT, 0};
-      if (poll(&room, 1, 10000) <= 0) Fail("peer send stalled");
-    } else if (errno != EINTR) {
-      Fail("peer send");
+    int error;
+    const std::ptrdiff_t n = SendSome(socket_.Get(), bytes.data(), bytes.size(), error);
+    if (n < 0) throw std::runtime_error("peer send: " + ErrorText(error));
+    if (n == 0 && !testing_support::WaitWritable(socket_.Get(), 10000)) {
+      throw std::runtime_error("peer send stalled");
     }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 std::size_t Peer::TrySend(std::string_view bytes) {
-  const ssize_t n = send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  int error;
+  const std::ptrdiff_t n = SendSome(socket_.Get(), bytes.data(), bytes.size(), error);
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void Peer::ShutdownWrite() {
-  shutdown(fd_.Get(), SHUT_WR);
+  ShutdownSocket(socket_.Get(), kShutSend);
 }
 
 void Peer::ReadAvailable() {
   char chunk[65536];
   while (!ended_) {
-    const ssize_t n = recv(fd_.Get(), chunk, sizeof chunk, 0);
+    int error;
+    const std::ptrdiff_t n = ReceiveSome(socket_.Get(), chunk, sizeof chunk, error);
     if (n > 0) {
       received_.append(chunk, static_cast<std::size_t>(n));
-    } else if (n == 0) {
+    } else if (n == 0 || error != 0) {
       ended_ = true;
-    } else if (errno == EAGAIN) {
+      end_error_ = error;
+    } else {
       return;
-    } else if (errno != EINTR) {
-      ended_ = true;
-      end_error_ = errno;
     }
   }
 }
 
-PlainListener::PlainListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  sockaddr_in where = Loopback(0);
-  socklen_t len = sizeof where;
-  if (bind(fd_.Get(), reinterpret_cast<sockaddr*>(&where), sizeof where) < 0 ||
-      listen(fd_.Get(), SOMAXCONN) < 0 ||
-      getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&where), &len) < 0) {
-    Fail("listen");
-  }
-  port_ = ntohs(where.sin_port);
+PlainListener::PlainListener() {
+  socket_.Reset(testing_support::ListenLoopback(port_));
 }
 
-UniqueFd PlainListener::Accept() {
-  const int fd = accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) Fail("accept");
-  return UniqueFd(fd);
+UniqueSocket PlainListener::Accept() {
+  return UniqueSocket(testing_support::AcceptWaiting(socket_.Get()));
 }
 
 std::string Pattern(std::size_t size, std::size_t offset) {

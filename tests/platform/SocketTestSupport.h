@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/MessageLoop.h"
-#include "platform/UniqueFd.h"
+#include "platform/UniqueSocket.h"
 #include "tests/support/RawClient.h"
 
 namespace platform::testing {
@@ -26,24 +26,24 @@ class Peer {
   // Connects to 127.0.0.1:port; a receive buffer size other than 0 makes a slow reader's
   // window small.
   explicit Peer(int port, int receive_buffer = 0);
-  explicit Peer(UniqueFd fd) : fd_(std::move(fd)) {}
+  explicit Peer(UniqueSocket socket) : socket_(std::move(socket)) {}
 
-  int Fd() const { return fd_.Get(); }
+  SocketHandle Fd() const { return socket_.Get(); }
   // Writes all of bytes, waiting for room when the kernel is full.
   void Send(std::string_view bytes);
   // Writes what the kernel takes now; returns how much.
   std::size_t TrySend(std::string_view bytes);
   void ShutdownWrite();
-  void Close() { fd_.Reset(); }
+  void Close() { socket_.Reset(); }
 
   // Appends what has arrived to Received(); notes the end of the stream or a reset.
   void ReadAvailable();
   const std::string& Received() const { return received_; }
   bool Ended() const { return ended_; }
-  int EndError() const { return end_error_; }  // 0 for a plain end, else the errno
+  int EndError() const { return end_error_; }  // 0 for a plain end, else the error code
 
  private:
-  UniqueFd fd_;
+  UniqueSocket socket_;
   std::string received_;
   bool ended_ = false;
   int end_error_ = 0;
@@ -55,10 +55,10 @@ class PlainListener {
   PlainListener();
   int Port() const { return port_; }
   // Takes the next connection (blocking until it is there).
-  UniqueFd Accept();
+  UniqueSocket Accept();
 
  private:
-  UniqueFd fd_;
+  UniqueSocket socket_;
   int port_ = 0;
 };
 

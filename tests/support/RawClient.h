@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/MessageLoop.h"
+#include "platform/SocketTypes.h"
 
 namespace testing_support {
 
@@ -27,10 +28,10 @@ class RawClient {
   bool Poll();
   const std::string& Received() const { return received_; }
   bool Ended() const { return ended_; }
-  int Fd() const { return fd_; }
+  platform::SocketHandle Fd() const { return socket_; }
 
  private:
-  int fd_ = -1;
+  platform::SocketHandle socket_ = platform::kNoSocket;
   std::string received_;
   bool ended_ = false;
 };

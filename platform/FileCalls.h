@@ -1,0 +1,51 @@
+// The file system calls of the platform layer, one backend per system. Names are byte strings
+// handed to the system as they are (on Windows in the ANSI code page, as the rest of the
+// program's 8-bit text). Error codes are errno values on both systems.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "platform/Stream.h"
+
+namespace platform {
+
+// An open file: a descriptor on Linux, a HANDLE on Windows.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+// Opens an existing file for reading. For a document: opening never waits (a FIFO on Linux),
+// and on Windows other readers are allowed but writers refused while it is open. kNoFile when
+// it cannot be opened; a name holding a zero byte names no file.
+FileHandle OpenFileToRead(const std::string& name, bool document);
+// The size and last write (UTC) of an open regular file; false for anything else (a folder, a
+// FIFO, a device) or when the system does not tell.
+bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write);
+// The last write (UTC) of the entry name, folders included; false when there is none.
+bool LastWriteTimeOf(const std::string& name, timespec& last_write);
+// One read: the count read (0 at the end), or -1.
+std::int64_t ReadFromFile(FileHandle file, char* buffer, std::int64_t count);
+// Moves the file position; the new position, or -1 (nothing moved).
+std::int64_t SeekFile(FileHandle file, std::int64_t offset, TSeekOrigin origin);
+std::int64_t FileSizeOf(FileHandle file);
+
+// Opens name for appending, creating it (mode 0644 on Linux) when missing; other programs may
+// read it meanwhile. kNoFile with error set when it cannot be opened.
+FileHandle OpenFileToAppend(const std::string& name, int& error);
+// Writes some of bytes: the count written, or -1 with error set.
+std::ptrdiff_t WriteToFile(FileHandle file, const char* bytes, std::size_t count, int& error);
+// Closes the file; 0, or the error of the close.
+int CloseFile(FileHandle file);
+
+enum class WholeFileRead { kRead, kMissing, kUnreadable };
+// Reads a whole file; a missing file (or folder) is kMissing.
+WholeFileRead ReadWholeFile(const std::string& name, std::string& content);
+// Replaces the content of name so that a failure at any point leaves the old content: a new
+// file beside it, written, forced to the disk and renamed over it. A symbolic link's target is
+// replaced, the link kept; the replaced file's permissions are kept. False when it fails.
+bool ReplaceFileContent(const std::string& name, std::string_view content);
+
+}  // namespace platform

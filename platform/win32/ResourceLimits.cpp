@@ -1,0 +1,10 @@
+#include "platform/ResourceLimits.h"
+
+namespace platform {
+
+bool RaiseOpenFileLimit() {
+  // Windows sets no per-process limit on sockets that a program could raise.
+  return true;
+}
+
+}  // namespace platform
