@@ -61,6 +61,18 @@ void CopyToClipboard(HWND owner, const std::string& text) {
   CloseClipboard();
 }
 
+// Puts the window over the middle of its owner, as a dialog opens.
+void CentreOnOwner(HWND window) {
+  RECT owner{};
+  RECT own{};
+  if (!GetWindowRect(GetWindow(window, GW_OWNER), &owner) || !GetWindowRect(window, &own)) return;
+  const int width = own.right - own.left;
+  const int height = own.bottom - own.top;
+  const int left = std::max<int>(owner.left + (owner.right - owner.left - width) / 2, 0);
+  const int top = std::max<int>(owner.top + (owner.bottom - owner.top - height) / 2, 0);
+  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 TWin32ShareWindow::TWin32ShareWindow(HINSTANCE instance, platform::MessageLoop& loop, HWND owner,
@@ -92,6 +104,8 @@ TWin32ShareWindow::~TWin32ShareWindow() {
 }
 
 void TWin32ShareWindow::Show() {
+  // Over the main window at its first opening; later where it was when it was closed.
+  if (!FTarget) CentreOnOwner(FWindow);
   Refresh();
   ShowWindow(FWindow, SW_SHOW);
   SetForegroundWindow(FWindow);
