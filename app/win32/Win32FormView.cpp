@@ -174,7 +174,7 @@ LRESULT TWin32FormView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       FTrayIcon.reset();
       FControls = {};
       FWindow = nullptr;
-      PostQuitMessage(0);
+      QuitProgram();
       return 0;
     case WM_CTLCOLORSTATIC:
       if (const HBRUSH brush =
@@ -410,7 +410,9 @@ bool TWin32FormView::CloseForm() {
 }
 
 void TWin32FormView::QuitProgram() {
-  PostQuitMessage(0);
+  // Not by WM_QUIT: a look at the loop's own window messages (PeekMessage filtered to it) can
+  // take that message away. Every caller runs inside the loop, which ends when it returns.
+  FLoop.Quit();
 }
 
 void TWin32FormView::ShowErrorMessage(const std::string& text) {

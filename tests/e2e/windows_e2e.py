@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""The Windows program under wine on a virtual display with a tray host: it serves on the port
+of its settings, shows its window and its icon, answers the time page, records a posted form,
+and "Exit" in the icon's menu ends it with its settings written and no icon left.
+
+Usage: windows_e2e.py --program taliven.exe --site DIR --artifacts DIR --wine-run SCRIPT
+                      --prefix DIR
+Leaves screenshots (windows-*.png) and wine's output in the artifacts folder. Exits 77 (skipped)
+when a tool is missing.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+import urllib.request
+
+from xsession import (SKIPPED, accepts_connections, free_port, missing_tools, screenshot,
+                      start_xvfb, stop, wait_until, window_tree)
+
+TOOLS = ("Xvfb", "trayer", "xdotool", "xwininfo", "import", "convert", "wine")
+# A new wine prefix is made at the first start, which takes a while on a busy machine.
+START_SECONDS = 180
+
+
+def arguments():
+    parser = argparse.ArgumentParser()
+    for name in ("--program", "--site", "--artifacts", "--wine-run", "--prefix"):
+        parser.add_argument(name, required=True)
+    return parser.parse_args()
+
+
+def stage(args, port):
+    """The sample site with the program beside it and a settings file naming the port."""
+    folder = os.path.join(os.path.abspath(args.artifacts), "stage")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(args.site, folder)
+    shutil.copy2(args.program, os.path.join(folder, "taliven.exe"))
+    with open(os.path.join(folder, "taliven.ini"), "wb") as f:
+        f.write(b"[Data]\r\nPort=%d\r\n" % port)
+    return folder
+
+
+def fetch(port, path, body=None):
+    request = urllib.request.Request("http://127.0.0.1:%d%s" % (port, path), data=body)
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return answer.read().decode("latin-1")
+
+
+def top_level(display, name):
+    return next((w for w in window_tree(display) if w.parent is None and w.name == name), None)
+
+
+def tray_icons(display):
+    """The windows that the tray host holds: the icons docked in it."""
+    return [w for w in window_tree(display) if any("trayer" in a.classes for a in w.ancestors())
+            and "trayer" not in w.classes and w.width <= 64]
+
+
+def check(display, port, folder, artifacts, env):
+    window = wait_until("the window", lambda: top_level(display, "Dovrane"), START_SECONDS)
+    assert (window.width, window.height) == (789, 481), (window.width, window.height)
+    colours = wait_until("the window painted", lambda: screenshot(
+        display, os.path.join(artifacts, "windows-window.png"),
+        (window.x, window.y, window.width, window.height)) > 50)
+    print("window painted in %d colours" % colours)
+    icon = wait_until("the icon in the tray host", lambda: tray_icons(display))[0]
+    screenshot(display, os.path.join(artifacts, "windows-tray.png"))
+
+    assert "Time at server side" in fetch(port, "/time.htm")
+    confirmation = fetch(port, "/cgi-bin/cgifrm1.exe", b"FirstName=Ada&LastName=Lovelace")
+    assert "Ada.Lovelace@127.0.0.1" in confirmation, confirmation
+    with open(os.path.join(folder, "CgiFrm1.txt"), "rb") as f:
+        assert f.read().endswith(b" Ada.Lovelace@127.0.0.1\r\n")
+
+    # "Exit" is the menu's last item; the menu opens below the pointer, to its left.
+    x, y = icon.x + icon.width // 2, icon.y + icon.height // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], env=env, check=True)
+    menu = wait_until("the icon's menu", lambda: menu_below(display, x, y))
+    # The pointer onto "Exit" first: the icon's tooltip, which may cover it, goes meanwhile.
+    exit_item = (str(menu.x + menu.width // 2), str(menu.y + menu.height - 8))
+    subprocess.run(["xdotool", "mousemove"] + list(exit_item), env=env, check=True)
+    time.sleep(1)
+    screenshot(display, os.path.join(artifacts, "windows-menu.png"))
+    subprocess.run(["xdotool", "mousemove"] + list(exit_item) + ["click", "1"], env=env,
+                   check=True)
+
+
+def menu_below(display, x, y):
+    """The popup menu opened at the pointer (x, y): a top-level window to its left and below
+    it, higher than the one line of the icon's tooltip, which may appear there first."""
+    return next((w for w in window_tree(display) if w.parent is None and w.x + w.width <= x + 2
+                 and w.width < 300 and w.y >= y - 2 and 30 < w.height < 200), None)
+
+
+def main():
+    args = arguments()
+    missing = missing_tools(TOOLS)
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return SKIPPED
+    os.makedirs(args.artifacts, exist_ok=True)
+    port = free_port()
+    folder = stage(args, port)
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display)
+    tray = program = None
+    try:
+        tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right"], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(args.artifacts, "wine-output.txt"), "wb") as output:
+            program = subprocess.Popen([args.wine_run, args.prefix,
+                                        os.path.join(folder, "taliven.exe")],
+                                       env=env, stdout=output, stderr=subprocess.STDOUT)
+            wait_until("the server", lambda: accepts_connections(port), START_SECONDS)
+            check(display, port, folder, args.artifacts, env)
+            program.wait(timeout=60)
+        with open(os.path.join(folder, "taliven.ini"), "rb") as f:
+            assert b"Port=%d" % port in f.read()
+        wait_until("no icon left", lambda: not tray_icons(display))
+        print("served, shown, recorded and ended by Exit")
+        return 0
+    finally:
+        stop(program)
+        stop(tray)
+        stop(xvfb)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
