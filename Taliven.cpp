@@ -28,8 +28,8 @@ int main(int argc, char* argv[]) {
   platform::MessageLoop loop;
   app::TQtNotifyArea notifyArea;
   app::TQtDesktop desktop;
-  app::TTalivenForm TalivenForm(loop, platform::ProgramFilePath(),
-                                std::make_unique<app::TDesktopUrlOpener>(), notifyArea, desktop);
+  app::TQtFormView TalivenForm(loop, platform::ProgramFilePath(),
+                               std::make_unique<app::TDesktopUrlOpener>(), notifyArea, desktop);
   const app::TLoopNotifier loopNotifier(
       loop, [&TalivenForm](const std::string& text) { TalivenForm.ReportError(text); });
 

@@ -1,13 +1,6 @@
 #include "app/FormRecord.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/InOutError.h"
-#include "platform/UniqueFd.h"
+#include "platform/LockedAppend.h"
 
 namespace app {
 
@@ -41,20 +34,7 @@ std::string FormRecordLine(const platform::LocalDateTime& when, std::string_view
 }
 
 void AppendToRecordFile(const std::string& path, std::string_view bytes) {
-  // Non-blocking: a FIFO put in the file's place must not stop the server's only thread.
-  platform::UniqueFd file(
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
-  if (!file) throw platform::EInOutError(errno);
-  // Waiting for another holder would stop every connection with it.
-  if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) throw platform::EInOutError(errno);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(file.Get(), bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw platform::EInOutError(n < 0 ? errno : EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  // Closing releases the lock; an error it reports may mean that the bytes never arrived.
-  if (::close(file.Release()) != 0) throw platform::EInOutError(errno);
+  platform::AppendLocked(path, bytes);
 }
 
 }  // namespace app

@@ -17,9 +17,8 @@ inline constexpr std::string_view kRecordFileName = "CgiFrm1.txt";
 std::string FormRecordLine(const platform::LocalDateTime& when, std::string_view first,
                            std::string_view last, std::string_view address);
 
-// Appends bytes to the file at path, creating it (mode 0644) when it is missing, while holding
-// an exclusive advisory lock on it. A file whose lock another holder has is not waited for.
-// Throws EInOutError when the file cannot be opened or locked, or a write or the close fails.
+// Appends records to the file at path as platform::AppendLocked does: created when missing,
+// never waited for while another holder has it locked; throws EInOutError on failure.
 void AppendToRecordFile(const std::string& path, std::string_view bytes);
 
 }  // namespace app

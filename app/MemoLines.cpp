@@ -4,7 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <algorithm>
+#include "app/DisplayLines.h"
 
 namespace app {
 
@@ -15,23 +15,8 @@ bool IsEmpty(const QTextDocument& document) {
   return document.characterCount() <= 1;
 }
 
-// CR LF and a lone CR become LF, which the document turns into a new block.
-QString ToDisplayText(const std::string& bytes) {
-  QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
-// The number of lines a text makes on the display: one, and one more after every line break.
-qsizetype LineCount(const std::string& bytes) {
-  qsizetype count = 1;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
-      ++count;
-    }
-  }
-  return count;
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace
@@ -47,68 +32,26 @@ void AppendMemoLine(QPlainTextEdit& memo, const std::string& text) {
   cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
   if (!IsEmpty(document)) cursor.insertBlock();
-  cursor.insertText(ToDisplayText(text));
+  cursor.insertText(FromBytes(ToDisplayText(text)));
   cursor.endEditBlock();
 }
 
 void AppendMemoLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::string>& texts,
                               int limit) {
-  QTextDocument& document = *memo.document();
-  // Follow the rule line by line on counts alone: how many lines each text makes, and how many
-  // of the lines held and appended the rule deletes from the front.
-  const qsizetype held = MemoLineCount(memo);
-  qsizetype total = held;
-  qsizetype dropped = 0;
-  std::vector<qsizetype> starts;  // each text's first line in the whole sequence; -1: none
-  starts.reserve(texts.size());
-  for (const std::string& text : texts) {
-    // An empty text appended to an empty control leaves it empty, as AppendMemoLine does.
-    if (total == 0 && text.empty()) {
-      starts.push_back(-1);
-      continue;
-    }
-    dropped += std::max<qsizetype>(total - dropped - limit, 0);
-    starts.push_back(total);
-    total += LineCount(text);
-  }
-  if (total == held) return;
-
-  // Only the texts that keep a line are converted; the lines of the first of them that the rule
-  // deletes again are cut off the front.
-  QString appended;
-  qsizetype cut_lines = 0;
-  bool any_kept = false;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (starts[i] < 0) continue;
-    const qsizetype end = i + 1 < texts.size() ? starts[i + 1] : total;
-    if (end <= dropped) continue;
-    if (!any_kept) {
-      any_kept = true;
-      cut_lines = std::max<qsizetype>(dropped - starts[i], 0);
-      // A held line that stays comes before: the text starts a line of its own.
-      if (starts[i] > dropped) appended += QLatin1Char('\n');
-    } else {
-      appended += QLatin1Char('\n');
-    }
-    appended += ToDisplayText(texts[i]);
-  }
-  qsizetype cut = 0;
-  for (qsizetype i = 0; i < cut_lines; ++i) cut = appended.indexOf(QLatin1Char('\n'), cut) + 1;
-
-  const qsizetype deleted = std::min(dropped, held);
-  QTextCursor cursor(&document);
+  const TDisplayChange change = PlanDisplayChange(MemoLineCount(memo), texts, limit);
+  if (change.deletedLines == 0 && change.inserted.empty()) return;
+  QTextCursor cursor(memo.document());
   cursor.beginEditBlock();
-  if (deleted > 0) {
-    if (deleted == held) {
+  if (change.deletedLines > 0) {
+    if (change.deletedLines == MemoLineCount(memo)) {
       cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     } else {
-      cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
-                          static_cast<int>(deleted));
+      cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, change.deletedLines);
     }
     cursor.removeSelectedText();
   }
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(appended.mid(cut));
+  cursor.insertText(FromBytes(change.inserted));
   cursor.endEditBlock();
 }
 

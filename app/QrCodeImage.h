@@ -5,10 +5,9 @@
 
 #include <string>
 
-namespace app {
+#include "app/QrModules.h"
 
-// Readers need this many light modules around the code.
-inline constexpr int kQrQuietZoneModules = 4;
+namespace app {
 
 // The code of text, black modules on white with the quiet zone, each module a square of
 // modulePixels pixels. A null image when the text is too long for any QR code.

@@ -26,10 +26,6 @@ constexpr int kCopiedCaptionMs = 1500;
 
 const QString kCopyCaption = QStringLiteral("Copy address");
 
-std::string UrlOf(const std::string& host, int port) {
-  return "http://" + host + ":" + std::to_string(port) + "/";
-}
-
 }  // namespace
 
 TShareWindow::TShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener,
@@ -127,10 +123,8 @@ void TShareWindow::ShowTarget() {
   const std::string chosen = SelectedUrl();
   const QSignalBlocker blocker(AddressList);
   AddressList->clear();
-  if (FTarget->port) {
-    for (const std::string& host : FTarget->hosts)
-      AddressList->addItem(QString::fromStdString(UrlOf(host, *FTarget->port)));
-  }
+  for (const std::string& url : ShareUrls(*FTarget))
+    AddressList->addItem(QString::fromStdString(url));
   const auto items = AddressList->findItems(QString::fromStdString(chosen), Qt::MatchExactly);
   AddressList->setCurrentRow(items.isEmpty() ? 0 : AddressList->row(items.front()));
   const int rows = std::clamp(AddressList->count(), 1, kMostListedRows);
@@ -145,16 +139,9 @@ void TShareWindow::ShowSelectedCode() {
   const std::string url = SelectedUrl();
   CopyButton->setEnabled(!url.empty());
   OpenButton->setEnabled(!url.empty());
-  if (!FTarget->port) {
-    ShowWords(
-        QStringLiteral("The server is not listening, so no other device can reach it. "
-                       "Press START in the main window."));
-    return;
-  }
-  if (url.empty()) {
-    ShowWords(
-        QStringLiteral("This computer has no network address that another device could "
-                       "use. Connect it to a network (Wi-Fi or cable) first."));
+  const std::string words = NoCodeWords(*FTarget, url);
+  if (!words.empty()) {
+    ShowWords(QString::fromStdString(words));
     return;
   }
   const double ratio = devicePixelRatioF();

@@ -14,16 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ShareTarget.h"
 #include "app/UrlOpener.h"
 
 namespace app {
-
-// What there is to share.
-struct TShareTarget {
-  std::vector<std::string> hosts;  // this machine's addresses for others, the preferred first
-  std::optional<int> port;         // the port listened on; none while the server does not listen
-  bool operator==(const TShareTarget&) const = default;
-};
 
 class TShareWindow : public QDialog {
   Q_OBJECT

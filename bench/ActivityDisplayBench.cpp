@@ -22,7 +22,7 @@ class TNoUrlOpener final : public app::TUrlOpener {
 };
 
 // Microseconds per line for kLines lines shown in bursts of `burst`, repaints included.
-double MicrosecondsPerLine(app::TTalivenForm& form, int burst) {
+double MicrosecondsPerLine(app::TQtFormView& form, int burst) {
   const std::string line = "[12:00:00 192.168.1.20] 1234: GET /pictures/holiday/2024/beach.jpg";
   constexpr int kLines = 20000;
   const auto start = std::chrono::steady_clock::now();
@@ -47,8 +47,8 @@ int main(int argc, char* argv[]) {
   platform::MessageLoop loop;
   app::TQtNotifyArea notifyArea;
   app::TQtDesktop desktop;
-  app::TTalivenForm form(loop, "/nonexistent/taliven", std::make_unique<TNoUrlOpener>(), notifyArea,
-                         desktop);
+  app::TQtFormView form(loop, "/nonexistent/taliven", std::make_unique<TNoUrlOpener>(), notifyArea,
+                        desktop);
   form.show();
   MicrosecondsPerLine(form, 300);  // fills the display
   for (const int burst : {1, 10, 100, 1000}) {

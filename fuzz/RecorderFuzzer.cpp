@@ -72,8 +72,8 @@ struct Program {
   fuzzing::ScratchFolder scratch;
   app::TQtNotifyArea notifyArea;
   app::TQtDesktop desktop;
-  app::TTalivenForm form{loop, (scratch.Path() / "taliven").string(),
-                         std::make_unique<app::TDesktopUrlOpener>(), notifyArea, desktop};
+  app::TQtFormView form{loop, (scratch.Path() / "taliven").string(),
+                        std::make_unique<app::TDesktopUrlOpener>(), notifyArea, desktop};
 };
 
 void Fail(const char* what, const std::string& detail) {

@@ -38,8 +38,9 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-b
 TEST_PACKAGES=(curl xvfb imagemagick x11-utils trayer xdotool chromium zbar-tools python3)
 
 # What the Windows build needs: the mingw-w64 cross compiler (POSIX threads), Debian's
-# GoogleTest sources that it builds with, and wine64 to run the tests and the program.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
+# GoogleTest sources that it builds with, wine64 to run the tests and the program, and Python,
+# which turns the window's pictures into the bitmaps and icon of its resource file.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 python3)
 
 # What the fuzz targets need: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -14,7 +14,8 @@ for preset in release asan; do
   ctest --preset "$preset" --output-on-failure
 done
 
-# The Windows build, its platform and engine tests under wine.
+# The Windows build, its platform, engine and window tests under wine, and the program end to
+# end under wine on a virtual display.
 echo "=== windows ==="
 cmake --preset windows >/dev/null
 cmake --build --preset windows

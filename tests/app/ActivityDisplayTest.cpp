@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/HttpConnection.h"
+#include "tests/app/DisplayModel.h"
 #include "tests/app/FormFixture.h"
 
 namespace app {
@@ -69,34 +70,13 @@ TEST_F(ActivityDisplayTest, TypedLinesCountLikeAnyOther) {
   EXPECT_EQ(DisplayLines().front(), "by hand");
 }
 
-// The display as showing each line on its own would leave it: before each text, the oldest
-// lines beyond 200 go; an empty text on an empty display adds nothing.
-Lines LineByLine(Lines shown, const Lines& texts) {
-  for (const std::string& text : texts) {
-    while (shown.size() > 200) shown.erase(shown.begin());
-    if (shown.empty() && text.empty()) continue;
-    const std::string unified = std::regex_replace(text, std::regex("\r\n?"), "\n");
-    std::size_t start = 0;
-    for (std::size_t end; (end = unified.find('\n', start)) != std::string::npos; start = end + 1) {
-      shown.push_back(unified.substr(start, end - start));
-    }
-    shown.push_back(unified.substr(start));
-  }
-  return shown;
-}
-
 TEST_F(ActivityDisplayTest, ShowsABurstAsLineByLineWouldHave) {
-  const std::vector<int> bursts{1, 3, 150, 60, 250, 199, 2, 500};
   int serial = 0;
-  for (int burst : bursts) {
+  for (int burst : kTestBursts) {
     const Lines before = DisplayLines();
     Lines texts;
     for (int i = 0; i < burst; ++i, ++serial) {
-      // Now and then a text of several lines, an empty one or one ending in a line break.
-      texts.push_back(serial % 17 == 0   ? "a" + std::to_string(serial) + "\r\nb\rc"
-                      : serial % 23 == 0 ? ""
-                      : serial % 29 == 0 ? "end\n"
-                                         : "line " + std::to_string(serial));
+      texts.push_back(BurstText(serial));
       form->AddActivityLine(texts.back());
     }
     EXPECT_EQ(DisplayLines(), LineByLine(before, texts)) << "burst of " << burst;

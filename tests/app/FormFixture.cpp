@@ -50,9 +50,9 @@ TPortBlocker::~TPortBlocker() {
 }
 
 FormFixture::FormFixture() {
-  form = std::make_unique<TTalivenForm>(loop, InFolder("taliven"),
-                                        std::make_unique<TRecordingUrlOpener>(opened), notifyArea,
-                                        desktop);
+  form = std::make_unique<TQtFormView>(loop, InFolder("taliven"),
+                                       std::make_unique<TRecordingUrlOpener>(opened), notifyArea,
+                                       desktop);
   form->OnErrorReport = [this](const std::string& text) { errors.push_back(text); };
   notifier = std::make_unique<TLoopNotifier>(
       loop, [this](const std::string& text) { errors.push_back(text); });

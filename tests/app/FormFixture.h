@@ -92,7 +92,7 @@ class FormFixture : public ::testing::Test {
   std::vector<std::string> errors;  // texts given to the error report
   TRecordingNotifyArea notifyArea;  // outlives the window, which removes its icon when it goes
   TRecordingDesktop desktop;
-  std::unique_ptr<TTalivenForm> form;
+  std::unique_ptr<TQtFormView> form;
   std::unique_ptr<TLoopNotifier> notifier;
   int port = 0;  // the port listened on, after ShowListening
 };

@@ -57,8 +57,8 @@ TEST_F(MainFormTest, IsBuiltFromItsFormDescription) {
   EXPECT_EQ(items[0]->text().toStdString(), "Show");
   EXPECT_TRUE(items[1]->isSeparator());
   EXPECT_EQ(items[2]->text().toStdString(), "Exit");
-  EXPECT_EQ(form->Timer_Hide.interval(), 100);
-  EXPECT_TRUE(form->Timer_Hide.isSingleShot());
+  EXPECT_EQ(form->Timer_Hide.Interval().count(), 100);
+  EXPECT_TRUE(form->Timer_Hide.SingleShot());
 
   ShowListening();
   EXPECT_FALSE(form->DisplayHeaderCheckBox->isVisible());
@@ -82,7 +82,7 @@ TEST_F(MainFormTest, FirstShowWithoutSettingsTriesPort80) {
   EXPECT_EQ(form->PortEdit->text().toStdString(), "80");
   EXPECT_EQ(ClientCountCaption(), "0 clients");
   EXPECT_FALSE(form->CheckBox_AutoHide->isChecked());
-  EXPECT_FALSE(form->Timer_Hide.isActive());
+  EXPECT_FALSE(form->Timer_Hide.IsActive());
   // Port 80 needs privileges and may be taken: either outcome must be visible.
   if (form->HttpServer.IsListening()) {
     EXPECT_EQ(DisplayLines(), Lines{kWaiting});

@@ -144,10 +144,10 @@ TEST_P(AutoHideTest, FollowsTheSettingsFile) {
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
     EXPECT_TRUE(IconPresent());
-    EXPECT_FALSE(form->Timer_Hide.isActive());
+    EXPECT_FALSE(form->Timer_Hide.IsActive());
   } else {
     EXPECT_EQ(settings, "[Data]\r\nPort=0\r\n" + std::string(c.stored ? "AutoHide=0\r\n" : ""));
-    EXPECT_FALSE(form->Timer_Hide.isActive());
+    EXPECT_FALSE(form->Timer_Hide.IsActive());
     EXPECT_TRUE(form->isVisible());
   }
   EXPECT_TRUE(errors.empty());
@@ -165,7 +165,7 @@ TEST_F(WindowHidingTest, AWindowShownAgainAfterAnAutoHideStaysVisible) {
   ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
   form->PopItem_Show->trigger();
   EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->Timer_Hide.isActive());
+  EXPECT_FALSE(form->Timer_Hide.IsActive());
   EXPECT_EQ(DisplayLines(), Lines{kWaiting});
 }
 
@@ -178,7 +178,7 @@ TEST_F(WindowHidingTest, AnUnwritableSettingsFileAtStartKeepsTheWindowVisible) {
   Show();
   EXPECT_EQ(errors, Lines{"Unable to write to " + InFolder("taliven.ini")});
   EXPECT_TRUE(form->CheckBox_AutoHide->isChecked());
-  EXPECT_FALSE(form->Timer_Hide.isActive());
+  EXPECT_FALSE(form->Timer_Hide.IsActive());
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(ReadFile(stored), "[Data]\r\nPort=0\r\nAutoHide=1\r\n");
 }
@@ -196,7 +196,7 @@ TEST_F(WindowHidingTest, WithoutANotificationAreaAutoHideMinimises) {
   ShowWith("AutoHide=1\r\n");
   ASSERT_TRUE(WaitFor([&] { return form->isMinimized(); }));
   EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->Timer_Hide.isActive());
+  EXPECT_FALSE(form->Timer_Hide.IsActive());
 }
 
 }  // namespace

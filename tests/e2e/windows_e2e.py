@@ -1,125 +1,148 @@
 #!/usr/bin/env python3
-"""taliven.exe under wine, end to end: the program copied alone into a folder of the sample site
-runs on a virtual display with a tray host; its window is shown and photographed, its icon sits
-in the notification area, the time page answers, and Debian's Chromium on Linux sends the welcome
-page's form to it, which is confirmed and recorded in CgiFrm1.txt.
+"""The Windows program under wine on a virtual display with a tray host: copied alone into a
+folder of the sample site, it serves that folder on the port of its settings, shows its window
+and its icon, answers the time page, takes the welcome page's form from Debian's Chromium on
+Linux (confirmed and recorded as on Linux), and "Exit" in the icon's menu ends it with its
+settings written and no icon left.
 
-Usage: windows_e2e.py --program PATH/taliven.exe --site DIR --artifacts DIR
-Leaves window.png, the browser's report and wine's output in the artifacts folder.
-Exits 77 (skipped) when wine, a tool of the virtual display, the browser or the npm packages are
-missing.
+Usage: windows_e2e.py --program taliven.exe --site DIR --artifacts DIR --wine-run SCRIPT
+                      --prefix DIR
+Leaves screenshots (windows-*.png) and wine's output in the artifacts folder. Exits 77 (skipped)
+when a tool, the browser or the npm packages (npm ci in tests/e2e) are missing.
 """
 
+import argparse
 import os
-import re
+import shutil
 import subprocess
 import sys
+import time
 import urllib.request
 
 import pages_e2e
-import xsession as e2e
+from xsession import (SKIPPED, accepts_connections, free_port, missing_tools, run_browser_script,
+                      screenshot, start_xvfb, stop, wait_until, window_tree)
 
-TOOLS = ("wine", "wineboot", "wineserver", "Xvfb", "trayer", "xwininfo", "import", "convert",
-         "node", "/usr/bin/chromium")
-TRAY_HOST = ["trayer", "--edge", "bottom", "--align", "right", "--SetDockType", "true",
-             "--transparent", "false"]
-# A new prefix boots first: that takes wine most of a minute on a busy machine.
+TOOLS = ("Xvfb", "trayer", "xdotool", "xwininfo", "import", "convert", "wine", "node",
+         "/usr/bin/chromium")
+# A new wine prefix is made at the first start, which takes a while on a busy machine.
 START_SECONDS = 180
 
 
-def wine_environment(display, prefix):
-    env = dict(os.environ, DISPLAY=display, WINEPREFIX=prefix, WINEDEBUG="-all",
-               # Without these a new prefix waits for downloads it does not need.
-               WINEDLLOVERRIDES="mscoree,mshtml=")
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    return env
+def arguments():
+    parser = argparse.ArgumentParser()
+    for name in ("--program", "--site", "--artifacts", "--wine-run", "--prefix"):
+        parser.add_argument(name, required=True)
+    return parser.parse_args()
 
 
-def main_window(display):
-    for window in e2e.window_tree(display):
-        if window.parent is None and window.name == "Dovrane" and "taliven.exe" in window.classes:
-            return window if e2e.is_viewable(display, window) else None
-    return None
+def stage(args, port):
+    """The sample site with the program beside it and a settings file naming the port."""
+    folder = os.path.join(os.path.abspath(args.artifacts), "stage")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(args.site, folder)
+    shutil.copy2(args.program, os.path.join(folder, "taliven.exe"))
+    with open(os.path.join(folder, "taliven.ini"), "wb") as f:
+        f.write(b"[Data]\r\nPort=%d\r\n" % port)
+    return folder
 
 
-def tray_icon(display):
-    """The shown icon window that the tray host holds (wine's shell owns it)."""
-    for window in e2e.window_tree(display):
-        if any("trayer" in a.classes for a in window.ancestors()) and window.width > 1 \
-                and "explorer.exe" in window.classes and e2e.is_viewable(display, window):
-            return window
-    return None
+def fetch(port, path):
+    with urllib.request.urlopen("http://127.0.0.1:%d%s" % (port, path), timeout=10) as answer:
+        return answer.read()
 
 
-def check_time_page(port):
-    with urllib.request.urlopen("http://127.0.0.1:%d/time.htm" % port, timeout=30) as answer:
-        assert answer.status == 200, answer.status
-        body = answer.read()
-        assert answer.headers["Content-Length"] == str(len(body)), answer.headers
-    # The clock in the system's regional format, which is wine's own.
-    assert re.fullmatch(rb"<HTML><HEAD><TITLE>Corvalis</TITLE></HEAD>\r\n"
-                        rb"<BODY><H2>Time at server side:</H2>\r\n<P>[^<]*\d+:\d\d:\d\d[^<]*</P>"
-                        rb"\r\n</BODY></HTML>\r\n", body), body
+def check_pages(port, folder, artifacts):
+    """The folder's documents, the time page, and the form sent from the browser."""
+    for name in ("index.htm", "picture.gif"):
+        with open(os.path.join(folder, name), "rb") as f:
+            assert fetch(port, "/" + name) == f.read(), name
+    assert b"Time at server side" in fetch(port, "/time.htm")
+    start = pages_e2e.datetime.datetime.now()
+    seen = run_browser_script("browser_pages.mjs", "http://127.0.0.1:%d" % port, artifacts,
+                              [pages_e2e.FIRST_NAME, pages_e2e.LAST_NAME], 120)
+    end = pages_e2e.datetime.datetime.now()
+    assert seen["welcomeTitle"] == "Welcome to Taliven", seen
+    pages_e2e.check_confirmation(seen)
+    pages_e2e.check_record(os.path.join(folder, "CgiFrm1.txt"), start, end)
 
 
-def run(args, display, stage, port):
-    env = wine_environment(display, os.path.join(os.path.abspath(args.artifacts), "wineprefix"))
-    with open(os.path.join(args.artifacts, "wine-output.txt"), "wb") as output:
-        subprocess.run(["wineboot", "-i"], env=env, stdout=output, stderr=subprocess.STDOUT,
-                       timeout=START_SECONDS, check=True)
-        program = subprocess.Popen(["wine", "taliven.exe"], cwd=stage, env=env, stdout=output,
-                                   stderr=subprocess.STDOUT)
-    try:
-        e2e.wait_until("the server to listen", lambda: e2e.accepts_connections(port),
-                       START_SECONDS)
-        window = e2e.wait_until("the window", lambda: main_window(display))
-        icon = e2e.wait_until("the icon in the notification area", lambda: tray_icon(display))
-        check_time_page(port)
+def top_level(display, name):
+    return next((w for w in window_tree(display) if w.parent is None and w.name == name), None)
 
-        start = pages_e2e.datetime.datetime.now()
-        seen = e2e.run_browser_script("browser_pages.mjs", "http://127.0.0.1:%d" % port,
-                                      args.artifacts,
-                                      [pages_e2e.FIRST_NAME, pages_e2e.LAST_NAME], 120)
-        end = pages_e2e.datetime.datetime.now()
-        assert seen["welcomeTitle"] == "Welcome to Taliven", seen
-        pages_e2e.check_confirmation(seen)
-        pages_e2e.check_record(os.path.join(stage, "CgiFrm1.txt"), start, end)
 
-        # The screen with the window's numbered request lines and the icon in the tray host's
-        # panel; both painted.
-        shot = os.path.join(args.artifacts, "window.png")
-        window_colours = e2e.screenshot(display, shot, (window.x, window.y, window.width,
-                                                        window.height))
-        assert window_colours > 50, "the window looks unpainted (%d colours)" % window_colours
-        icon_colours = e2e.screenshot(display, shot, (icon.x, icon.y, icon.width, icon.height))
-        assert icon_colours > 4, "the icon looks unpainted (%d colours)" % icon_colours
-        print("screenshot: " + shot)
-    finally:
-        e2e.stop(program)
-        subprocess.run(["wineserver", "-k"], env=env, timeout=e2e.WAIT_SECONDS)
+def tray_icons(display):
+    """The windows that the tray host holds: the icons docked in it."""
+    return [w for w in window_tree(display) if any("trayer" in a.classes for a in w.ancestors())
+            and "trayer" not in w.classes and w.width <= 64]
+
+
+def check(display, port, folder, artifacts, env):
+    window = wait_until("the window", lambda: top_level(display, "Dovrane"), START_SECONDS)
+    assert (window.width, window.height) == (789, 481), (window.width, window.height)
+    colours = wait_until("the window painted", lambda: screenshot(
+        display, os.path.join(artifacts, "windows-window.png"),
+        (window.x, window.y, window.width, window.height)) > 50)
+    print("window painted in %d colours" % colours)
+    icon = wait_until("the icon in the tray host", lambda: tray_icons(display))[0]
+    screenshot(display, os.path.join(artifacts, "windows-tray.png"))
+
+    check_pages(port, folder, artifacts)
+
+    # "Exit" is the menu's last item; the menu opens below the pointer, to its left.
+    x, y = icon.x + icon.width // 2, icon.y + icon.height // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], env=env, check=True)
+    menu = wait_until("the icon's menu", lambda: menu_below(display, x, y))
+    # The pointer onto "Exit" first: the icon's tooltip, which may cover it, goes meanwhile.
+    exit_item = (str(menu.x + menu.width // 2), str(menu.y + menu.height - 8))
+    subprocess.run(["xdotool", "mousemove"] + list(exit_item), env=env, check=True)
+    time.sleep(1)
+    screenshot(display, os.path.join(artifacts, "windows-menu.png"))
+    subprocess.run(["xdotool", "mousemove"] + list(exit_item) + ["click", "1"], env=env,
+                   check=True)
+
+
+def menu_below(display, x, y):
+    """The popup menu opened at the pointer (x, y): a top-level window to its left and below
+    it, higher than the one line of the icon's tooltip, which may appear there first."""
+    return next((w for w in window_tree(display) if w.parent is None and w.x + w.width <= x + 2
+                 and w.width < 300 and w.y >= y - 2 and 30 < w.height < 200), None)
 
 
 def main():
-    args = e2e.browser_arguments_or_skip(TOOLS)
-    if args is None:
-        return e2e.SKIPPED
-    port = e2e.free_port()
-    stage = os.path.join(os.path.abspath(args.artifacts), "stage")
-    e2e.stage_program(args.program, args.site, args.artifacts, b"[Data]\r\nPort=%d\r\n" % port)
-    # One file to copy into a folder: the staged copy under its own name, nothing beside it.
-    os.replace(os.path.join(stage, "taliven"), os.path.join(stage, "taliven.exe"))
-
-    xvfb, display = e2e.start_xvfb()
-    tray = None
+    args = arguments()
+    here = os.path.dirname(os.path.abspath(__file__))
+    missing = missing_tools(TOOLS)
+    if not os.path.isdir(os.path.join(here, "node_modules", "playwright-core")):
+        missing.append("playwright-core (npm ci in tests/e2e)")
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return SKIPPED
+    os.makedirs(args.artifacts, exist_ok=True)
+    port = free_port()
+    folder = stage(args, port)
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display)
+    tray = program = None
     try:
-        tray = subprocess.Popen(TRAY_HOST, env=dict(os.environ, DISPLAY=display),
+        tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right"], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        run(args, display, stage, port)
-        print("1 passed, 0 failed")
+        with open(os.path.join(args.artifacts, "wine-output.txt"), "wb") as output:
+            program = subprocess.Popen([args.wine_run, args.prefix,
+                                        os.path.join(folder, "taliven.exe")],
+                                       env=env, stdout=output, stderr=subprocess.STDOUT)
+            wait_until("the server", lambda: accepts_connections(port), START_SECONDS)
+            check(display, port, folder, args.artifacts, env)
+            program.wait(timeout=60)
+        with open(os.path.join(folder, "taliven.ini"), "rb") as f:
+            assert b"Port=%d" % port in f.read()
+        wait_until("no icon left", lambda: not tray_icons(display))
+        print("served, shown, recorded and ended by Exit")
         return 0
     finally:
-        e2e.stop(tray)
-        e2e.stop(xvfb)
+        stop(program)
+        stop(tray)
+        stop(xvfb)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,478 @@
+#include "app/TalivenForm.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "app/BuiltInPages.h"
+#include "app/DisplayText.h"
+#include "app/FormRecord.h"
+#include "engine/UrlDecode.h"
+#include "platform/AsciiCase.h"
+#include "platform/DateTimeText.h"
+#include "platform/InOutError.h"
+#include "platform/LocalAddress.h"
+#include "platform/MemoryStream.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramFile.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kSection = "Data";
+// The display is trimmed to this many lines before each new one is added.
+constexpr int kDisplayLineLimit = 200;
+// The lines of a burst of requests are shown together after this, so that the display is laid
+// out and repainted once for them, not once per line.
+constexpr std::chrono::milliseconds kDisplayDelay{40};
+constexpr std::chrono::milliseconds kHideDelay{100};
+constexpr std::string_view kLogTimePattern = "HH:NN:SS YYYY/MM/DD";
+constexpr std::string_view kTimePagePath = "/time.htm";
+constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
+// The largest form body that the recorder takes (a two-field form is a few hundred bytes); a
+// longer one is refused before any of it is held. Every arrival shows all received so far, so
+// the display's work grows with the square of this.
+constexpr std::int32_t kMaxPostedLength = 65536;
+// The recorder takes the bytes that have arrived in pieces of this size.
+constexpr int kPostedPieceSize = 4096;
+
+// The text without blanks and control characters at either end.
+std::string TrimBlanks(std::string_view text) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// One of the log's own bracketed lines: "[" + the local date and time + " " + text + "]".
+std::string LogMarkLine(std::string_view text) {
+  std::string line = "[";
+  line += platform::FormatDateTime(kLogTimePattern, platform::Now());
+  line += ' ';
+  line += text;
+  line += ']';
+  return line;
+}
+
+// Sends a complete prepared answer; the connection owns the stream from here on.
+void SendAnswer(engine::THttpConnection& client, std::string_view answer) {
+  auto stream = std::make_unique<platform::TMemoryStream>();
+  stream->Append(answer);
+  stream->Rewind();
+  client.ReplyStream = std::move(stream);
+  client.ReplyWithStream();
+}
+
+}  // namespace
+
+TTalivenForm::TTalivenForm(TFormView& view, platform::MessageLoop& loop, std::string programFile,
+                           std::unique_ptr<TUrlOpener> urlOpener)
+    : HttpServer(loop),
+      Timer_Hide(loop),
+      FView(view),
+      FProgramFile(std::move(programFile)),
+      FUrlOpener(std::move(urlOpener)),
+      FDisplayTimer(loop),
+      FCloseErrorTimer(loop) {
+  HttpServer.SetPort("80");
+  HttpServer.SetAddr("0.0.0.0");
+  HttpServer.DocDir = "/WebShare";
+  HttpServer.DefaultDoc = "index.html";
+  HttpServer.LingerOnOff = platform::wsLingerOn;
+  HttpServer.LingerTimeout = 1;
+
+  Timer_Hide.SetInterval(kHideDelay);
+  Timer_Hide.SetSingleShot(true);
+  Timer_Hide.OnTimer = [this] { Guarded(&TTalivenForm::Timer_HideTimer); };
+  FDisplayTimer.SetInterval(kDisplayDelay);
+  FDisplayTimer.SetSingleShot(true);
+  FDisplayTimer.OnTimer = [this] { Guarded(&TTalivenForm::ShowPendingActivityLines); };
+  FCloseErrorTimer.SetSingleShot(true);
+  FCloseErrorTimer.OnTimer = [this] { ReportError(FCloseError); };
+
+  BindServerEvents();
+  FormCreate();
+}
+
+TTalivenForm::~TTalivenForm() = default;
+
+void TTalivenForm::BindServerEvents() {
+  // The server raises these from inside Start and Stop or from the message loop, whose callers
+  // report what escapes.
+  HttpServer.OnServerStarted = [this](engine::THttpServer&) { HttpServerServerStarted(); };
+  HttpServer.OnServerStopped = [this](engine::THttpServer&) { HttpServerServerStopped(); };
+  HttpServer.OnClientConnect = [this](engine::THttpServer&, engine::THttpConnection&,
+                                      std::uint16_t) { HttpServerClientConnect(); };
+  HttpServer.OnClientDisconnect = [this](engine::THttpServer&, engine::THttpConnection&,
+                                         std::uint16_t) { HttpServerClientDisconnect(); };
+  HttpServer.OnGetDocument = [this](engine::THttpServer&, engine::THttpConnection& Client,
+                                    engine::THttpGetFlag& Flags) {
+    HttpServerGetDocument(Client, Flags);
+  };
+  HttpServer.OnHeadDocument = [this](engine::THttpServer&, engine::THttpConnection& Client,
+                                     engine::THttpGetFlag& Flags) {
+    HttpServerHeadDocument(Client, Flags);
+  };
+  HttpServer.OnPostDocument = [this](engine::THttpServer&, engine::THttpConnection& Client,
+                                     engine::THttpGetFlag& Flags) {
+    HttpServerPostDocument(Client, Flags);
+  };
+  HttpServer.OnPostedData = [this](engine::THttpServer&, engine::THttpConnection& Client,
+                                   std::uint16_t) { HttpServerPostedData(Client); };
+  HttpServer.OnDocumentOpened = [this](engine::THttpServer&, engine::THttpConnection&,
+                                       const platform::TFileIdentity& File, bool& Refused) {
+    if (IsOwnFile(File)) Refused = true;
+  };
+}
+
+void TTalivenForm::Guarded(void (TTalivenForm::*handler)()) {
+  // An exception must never unwind through the toolkit's event loop.
+  try {
+    (this->*handler)();
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+}
+
+void TTalivenForm::ReportError(const std::string& text) {
+  if (OnErrorReport) {
+    OnErrorReport(text);
+    return;
+  }
+  FView.ShowErrorMessage(text);
+}
+
+void TTalivenForm::SetCheckedState(TFormCheckBox box, bool checked, void (TTalivenForm::*click)()) {
+  if (FView.IsChecked(box) == checked) return;
+  FView.SetCheckedQuietly(box, checked);
+  (this->*click)();
+}
+
+bool TTalivenForm::FormCloseQuery() {
+  try {
+    FormClose();
+    return true;
+  } catch (const std::exception& e) {
+    FCloseError = e.what();
+    FCloseErrorTimer.Start();
+    return false;
+  }
+}
+
+void TTalivenForm::CloseForTermination() {
+  std::string failure;
+  try {
+    WriteSettings();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  try {
+    CloseLogFile();
+  } catch (const std::exception& e) {
+    if (failure.empty()) failure = e.what();
+  }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    if (OnErrorReport) OnErrorReport(failure);
+  }
+  FView.QuitProgram();
+}
+
+void TTalivenForm::FormCreate() {
+  FProgramDir = platform::FolderOf(FProgramFile);
+  FIniFileName = platform::SettingsFilePath(FProgramFile);
+  FLogFileName = platform::LogFilePath(FProgramFile);
+  FOwnFileNames = {FProgramFile, FIniFileName, FLogFileName, RecordFileName()};
+}
+
+void TTalivenForm::FormShow() {
+  if (FInitialized) return;
+  FInitialized = true;
+  bool autoHide;
+  {
+    const platform::ProfileFile ini(FIniFileName);
+    FView.SetPortText(ini.ReadString(kSection, "Port", "80"));
+    autoHide = ini.ReadBool(kSection, "AutoHide", false);
+  }
+  FView.SetClientCountText("0 clients");
+  FPendingLines.clear();
+  FView.ClearActivityDisplay();
+  StartButtonClick();
+  SetCheckedState(TFormCheckBox::AutoHide, autoHide, &TTalivenForm::CheckBox_AutoHideClick);
+  if (autoHide) Timer_Hide.Start();
+}
+
+void TTalivenForm::FormClose() {
+  WriteSettings();
+  CloseLogFile();
+}
+
+void TTalivenForm::WriteSettings() {
+  platform::ProfileFile ini(FIniFileName);
+  ini.WriteString(kSection, "DocDir", HttpServer.DocDir);
+  ini.WriteString(kSection, "DefaultDoc", HttpServer.DefaultDoc);
+  ini.WriteString(kSection, "Port", HttpServer.Port());
+  ini.WriteInteger(kSection, "DisplayHeader",
+                   FView.IsChecked(TFormCheckBox::DisplayHeader) ? 1 : 0);
+  ini.WriteInteger(kSection, "LogToFile", FView.IsChecked(TFormCheckBox::WriteLogFile) ? 1 : 0);
+}
+
+void TTalivenForm::StartButtonClick() {
+  HttpServer.DocDir = FProgramDir;
+  HttpServer.DefaultDoc = "index.htm";
+  const std::string port = TrimBlanks(FView.PortText());
+  HttpServer.SetPort(port);
+  HttpServer.SetClientClass<TMyHttpConnection>();
+  HttpServer.Start();
+  // A start that does nothing visible would look like a dead button.
+  if (!HttpServer.IsListening()) {
+    AddActivityLine("*** Unable to listen on port " + port + ": " + HttpServer.LastListenError() +
+                    " ***");
+  }
+}
+
+void TTalivenForm::StopButtonClick() {
+  HttpServer.Stop();
+}
+
+void TTalivenForm::ClearButtonClick() {
+  FPendingLines.clear();
+  FView.ClearActivityDisplay();
+}
+
+void TTalivenForm::HttpServerServerStarted() {
+  FView.ShowServerState(true);
+  AddActivityLine("Server is waiting for connections");
+}
+
+void TTalivenForm::HttpServerServerStopped() {
+  FView.ShowServerState(false);
+  AddActivityLine("Server stopped");
+}
+
+void TTalivenForm::HttpServerClientConnect() {
+  NoteClientCountChanged();
+}
+
+void TTalivenForm::HttpServerClientDisconnect() {
+  NoteClientCountChanged();
+}
+
+// The label follows with the display, once for a burst of connections instead of twice per
+// request; by then a departing client is no longer counted.
+void TTalivenForm::NoteClientCountChanged() {
+  FClientCountChanged = true;
+  if (!FDisplayTimer.IsActive()) FDisplayTimer.Start();
+}
+
+std::string TTalivenForm::NextRequestNumber() {
+  return std::to_string(++FRequestCount);
+}
+
+std::string TTalivenForm::RecordFileName() const {
+  return FProgramDir + std::string(kRecordFileName);
+}
+
+bool TTalivenForm::IsOwnFile(const platform::TFileIdentity& File) const {
+  // Looked up again for every document sent, four look-ups (a stat each on Linux): the files
+  // may be made (the record file at the first form), replaced (the settings file is written
+  // anew, by rename) or removed at any time, and a remembered identity would miss the new one.
+  return std::any_of(FOwnFileNames.begin(), FOwnFileNames.end(), [&File](const std::string& own) {
+    return platform::IdentifyFile(own) == File;
+  });
+}
+
+void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,
+                                         engine::THttpGetFlag& Flags) {
+  const std::string number = NextRequestNumber();
+  AddActivityLine("[" + platform::FormatDateTime("HH:NN:SS", platform::Now()) + " " +
+                  Client.PeerAddr() + "] " + number + ": GET " + OneLineText(Client.Path));
+  ListHeaderLines(Client);
+  if (platform::EqualsIgnoringAsciiCase(Client.Path, kTimePagePath)) SendTimePage(Client, Flags);
+}
+
+// The answer is the engine's: the own files are refused once opened, by identity.
+void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client, engine::THttpGetFlag&) {
+  AddActivityLine(NextRequestNumber() + ": HEAD " + OneLineText(Client.Path));
+}
+
+void TTalivenForm::SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags) {
+  Flags = engine::hgWillSendMySelf;
+  SendAnswer(Client,
+             TimePageAnswer(Client.Version, platform::RegionalDateTimeText(platform::Now())));
+}
+
+void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
+                                          engine::THttpGetFlag& Flags) {
+  AddActivityLine(NextRequestNumber() + ": POST " + OneLineText(Client.Path));
+  ListHeaderLines(Client);
+  // Any other path, and a body that is missing or too long to be held, keep the refusal
+  // (hg404) that the event arrives with.
+  if (!platform::EqualsIgnoringAsciiCase(Client.Path, kRecorderPath)) return;
+  if (Client.ContentLength <= 0 || Client.ContentLength > kMaxPostedLength) return;
+  auto& client = dynamic_cast<TMyHttpConnection&>(Client);
+  Flags = engine::hgAcceptData;
+  client.SetLineMode(false);  // the body arrives as raw bytes, those that came with the header too
+  client.PostData.clear();
+}
+
+void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
+  auto& client = dynamic_cast<TMyHttpConnection&>(Client);
+  const std::size_t declared = static_cast<std::size_t>(client.ContentLength);
+  char piece[kPostedPieceSize];
+  if (client.PostData.size() >= declared) {
+    // Bytes beyond the declared length are dropped unseen.
+    client.Receive(piece, sizeof piece);
+    return;
+  }
+  const std::size_t before = client.PostData.size();
+  while (client.PostData.size() < declared) {
+    const int wanted = static_cast<int>(std::min(declared - client.PostData.size(), sizeof piece));
+    const int count = client.Receive(piece, wanted);
+    if (count <= 0) break;
+    client.PostData.append(piece, static_cast<std::size_t>(count));
+    if (count < wanted) break;  // all that has arrived
+  }
+  if (client.PostData.size() == before) return;
+  // Everything received so far, up to a zero byte, on one line.
+  AddActivityLine("Data: '" + OneLineText(client.PostData.c_str()) + "'");
+  // Only the recorder's path has its body accepted.
+  if (client.PostData.size() == declared) RecordFormData(client);
+}
+
+void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
+  std::string first;
+  std::string last;
+  engine::GetFormValue(Client.PostData.c_str(), "FirstName", first);
+  engine::GetFormValue(Client.PostData.c_str(), "LastName", last);
+  const std::string& address = Client.PeerAddr();
+  try {
+    AppendToRecordFile(RecordFileName(), FormRecordLine(platform::Now(), first, last, address));
+  } catch (const platform::EInOutError& e) {
+    // Never confirmed, and never left without an answer.
+    AddActivityLine("*** Unable to write " + std::string(kRecordFileName) + ": " + e.what() +
+                    " ***");
+    SendAnswer(Client, NotRecordedPageAnswer(Client.Version, first, last, address));
+    return;
+  }
+  SendAnswer(Client, RecordedPageAnswer(Client.Version, first, last, address));
+}
+
+void TTalivenForm::AddActivityLine(const std::string& line) {
+  FPendingLines.push_back(line);
+  if (!FDisplayTimer.IsActive()) FDisplayTimer.Start();
+  if (!FLogOpen) return;
+  try {
+    FLogFile.WriteLine(line);
+  } catch (const platform::EInOutError& e) {
+    // Straight to the display, after the line: this one is neither trimmed, scrolled to nor
+    // logged.
+    ShowPendingActivityLines();
+    FView.AppendActivityLineAsIs("*** Exception" + std::string(e.KindName()) + ": " + e.what() +
+                                 " writing to log file ***");
+  }
+}
+
+void TTalivenForm::ShowPendingActivityLines() {
+  FDisplayTimer.Stop();
+  if (std::exchange(FClientCountChanged, false)) {
+    FView.SetClientCountText(std::to_string(HttpServer.ClientCount()) + " clients");
+  }
+  if (FPendingLines.empty()) return;
+  FView.AppendActivityLines(FPendingLines, kDisplayLineLimit);
+  FPendingLines.clear();
+}
+
+void TTalivenForm::ListHeaderLines(const engine::THttpConnection& client) {
+  if (!FView.IsChecked(TFormCheckBox::DisplayHeader)) return;
+  int number = 0;
+  for (const std::string& header : client.HeaderLines) {
+    AddActivityLine("HDR" + std::to_string(++number) + ") " + OneLineText(header));
+  }
+}
+
+void TTalivenForm::OpenLogFile() {
+  if (FLogOpen) return;
+  try {
+    FLogFile.Open(FLogFileName);
+    FLogFile.WriteLine(LogMarkLine("Log file opened."));
+    FLogOpen = true;
+  } catch (const platform::EInOutError&) {
+    FLogOpen = false;
+    AddActivityLine("*** Unable to open log file ***");
+  }
+}
+
+void TTalivenForm::CloseLogFile() {
+  if (!FLogOpen) return;
+  FLogOpen = false;
+  FLogFile.WriteLine(LogMarkLine("Log file Closed."));
+  FLogFile.Close();
+}
+
+void TTalivenForm::WriteLogFileCheckBoxClick() {
+  if (FView.IsChecked(TFormCheckBox::WriteLogFile)) {
+    OpenLogFile();
+  } else {
+    CloseLogFile();
+  }
+  SetCheckedState(TFormCheckBox::WriteLogFile, FLogOpen, &TTalivenForm::WriteLogFileCheckBoxClick);
+}
+
+std::string TTalivenForm::ServedPort() const {
+  // Port "0" listens on a port that the system picks.
+  return HttpServer.IsListening() ? std::to_string(HttpServer.BoundPort()) : HttpServer.Port();
+}
+
+void TTalivenForm::Image_BannerClick() {
+  FUrlOpener->OpenUrl("http://localhost:" + ServedPort() + "/");
+}
+
+void TTalivenForm::PngSpeedButton1Click() {
+  // The addresses that other devices on the network would use to reach this server.
+  FView.ShowShareWindow(
+      [this] {
+        TShareTarget shared{platform::NetworkIPv4Addresses(), std::nullopt};
+        if (HttpServer.IsListening()) shared.port = HttpServer.BoundPort();
+        return shared;
+      },
+      *FUrlOpener);
+}
+
+void TTalivenForm::Button_HideClick() {
+  // Without a notification area there would be no icon to bring a hidden window back.
+  if (FView.HasNotifyArea()) {
+    FView.SetFormVisible(false);
+  } else {
+    FView.MinimizeForm();
+  }
+}
+
+void TTalivenForm::CheckBox_AutoHideClick() {
+  platform::ProfileFile(FIniFileName)
+      .WriteBool(kSection, "AutoHide", FView.IsChecked(TFormCheckBox::AutoHide));
+}
+
+void TTalivenForm::Timer_HideTimer() {
+  Timer_Hide.Stop();
+  Button_HideClick();
+}
+
+void TTalivenForm::PopItem_ShowClick() {
+  FView.SetFormVisible(true);
+}
+
+void TTalivenForm::PopItem_ExitClick() {
+  // A toolkit ends its loop by itself only when a visible window closes.
+  if (FView.CloseForm()) FView.QuitProgram();
+}
+
+void TTalivenForm::SysTrayIconDoubleClick() {
+  FView.SetFormVisible(true);
+}
+
+}  // namespace app
