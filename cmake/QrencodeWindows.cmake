@@ -11,7 +11,9 @@ set(QRENCODE_WINDOWS_DIR "${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps/qrenco
     CACHE PATH "Where scripts/qrencode-windows.sh installed the library")
 if(NOT EXISTS "${QRENCODE_WINDOWS_DIR}/lib/libqrencode.a" OR
    NOT EXISTS "${QRENCODE_WINDOWS_DIR}/include/qrencode.h")
-  message(FATAL_ERROR "No qrencode for Windows in ${QRENCODE_WINDOWS_DIR}: run scripts/qrencode-windows.sh")
+  # The share window then shows its address in words only.
+  message(WARNING "No qrencode for Windows in ${QRENCODE_WINDOWS_DIR} (scripts/qrencode-windows.sh makes it): the share window is built without its code picture")
+  return()
 endif()
 
 # The library guards its one-time table set-up with a pthread mutex (winpthreads under mingw).

@@ -17,8 +17,7 @@ done
 # The Windows build, its platform, engine and window tests under wine, and the program end to
 # end under wine on a virtual display.
 echo "=== windows ==="
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+scripts/build-windows.sh
 ctest --preset windows --output-on-failure
 
 # A short run of each fuzz target from its seeds (scripts/fuzz.sh runs one for longer).
