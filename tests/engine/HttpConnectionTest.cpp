@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "platform/FileIdentity.h"
 #include "platform/ListenSocket.h"
 #include "platform/MemoryStream.h"
+#include "platform/NameRule.h"
+#include "platform/PathRules.h"
 #include "tests/support/RawClient.h"
 #include "tests/support/TempFolder.h"
 
@@ -346,7 +349,10 @@ TEST_F(HttpConnectionTest, BuildsTheDocumentNameFromDocDirPathAndDefaultDoc) {
     Last.reset();
     Exchange("GET " + c.path + " HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(Last);
-    EXPECT_EQ(Last->Document, DocDir + c.document);
+    // Windows writes its own separator: every slash becomes one.
+    std::string document = DocDir + c.document;
+    std::replace(document.begin(), document.end(), '/', platform::kPathSeparator);
+    EXPECT_EQ(Last->Document, document);
   }
 }
 
@@ -586,7 +592,14 @@ TEST_F(HttpConnectionTest, SendsNoMoreThanTheAnnouncedLengthOfAChangingFile) {
     if (grows) {
       std::ofstream(file, std::ios::app | std::ios::binary) << Bytes(65536);
     } else {
-      ASSERT_EQ(truncate(file.c_str(), 100000), 0);
+      std::error_code refused;
+      std::filesystem::resize_file(file, 100000, refused);
+      // Windows lets no writer at a document being sent: it cannot shrink under the answer.
+      if (refused && platform::kNativeNameRule == platform::nrWindows) {
+        EXPECT_EQ(ReadToEnd(loop, client), head + bytes);
+        continue;
+      }
+      ASSERT_FALSE(refused) << refused.message();
     }
     const std::string answer = ReadToEnd(loop, client);
     ASSERT_TRUE(answer.starts_with(head));
@@ -608,7 +621,8 @@ TEST_F(HttpConnectionTest, AnswersPathsLeadingOutOfTheFolderAsNotFound) {
       {"/sub/b.txt", true},
       {"/sub/../a.txt", true},
       {"/sub%2Fb.txt", true},
-      {"//a.txt", true},
+      // Windows reads two leading separators as the name of a server.
+      {"//a.txt", platform::kNativeNameRule == platform::nrPosix},
       {"/../secret.txt", false},
       {"/%2e%2e/secret.txt", false},
       {"/%2E%2E%2Fsecret.txt", false},
@@ -640,6 +654,7 @@ TEST_F(HttpConnectionTest, AnswersANameEndingInAnEscapedSeparatorAsNotFound) {
             DocumentHead("HTTP/1.0", "text/html", 8) + "sub home");
 }
 
+#ifndef _WIN32  // file modes
 TEST_F(HttpConnectionTest, AnswersAFileThatCannotBeOpenedAsNotFound) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
   chmod(WriteDocument("locked.txt", "x").c_str(), 0);
@@ -648,6 +663,7 @@ TEST_F(HttpConnectionTest, AnswersAFileThatCannotBeOpenedAsNotFound) {
   EXPECT_EQ(Exchange("GET /locked.txt HTTP/1.1\r\n\r\n"),
             NotFoundAnswer("HTTP/1.1", "/locked.txt"));
 }
+#endif
 
 TEST_F(HttpConnectionTest, AnswersAFileGoneBeforeSendingAsNotFound) {
   OnDocument = [&](TestConnection& c, THttpGetFlag& flags) {
@@ -662,7 +678,12 @@ TEST_F(HttpConnectionTest, AnswersAFileGoneBeforeSendingAsNotFound) {
 // refusal answers as a missing document does, and nothing of the file goes out.
 TEST_F(HttpConnectionTest, AsksAboutTheOpenedFileBeforeAnsweringWithIt) {
   std::filesystem::create_hard_link(DocDir + "/a.txt", DocDir + "/hard.txt");
-  std::filesystem::create_symlink("a.txt", DocDir + "/soft.txt");
+  // Wine makes no symbolic links: there the other spelling goes through the hard link.
+  std::error_code no_symlink;
+  std::filesystem::create_symlink("a.txt", DocDir + "/soft.txt", no_symlink);
+  // A doubled separator is another spelling on Linux, a server's name on Windows.
+  const std::string spelled = (platform::kNativeNameRule == platform::nrPosix ? "//" : "/") +
+                              std::string("sub/../") + (no_symlink ? "hard.txt" : "soft.txt");
   const std::optional<platform::TFileIdentity> refused = platform::IdentifyFile(DocDir + "/a.txt");
   ASSERT_TRUE(refused.has_value());
   std::vector<std::optional<platform::TFileIdentity>> seen;
@@ -676,7 +697,7 @@ TEST_F(HttpConnectionTest, AsksAboutTheOpenedFileBeforeAnsweringWithIt) {
       {"GET /a.txt HTTP/1.1", "/a.txt"},
       {"HEAD /a.txt HTTP/1.1", "/a.txt"},
       {"GET /hard.txt HTTP/1.1", "/hard.txt"},
-      {"GET //sub/../soft.txt HTTP/1.1", "//sub/../soft.txt"},
+      {"GET " + spelled + " HTTP/1.1", spelled},
   };
   for (const auto& [request, path] : requests) {
     EXPECT_EQ(Exchange(request + "\r\n\r\n"), NotFoundAnswer("HTTP/1.1", path)) << request;
@@ -705,7 +726,7 @@ TEST_F(HttpConnectionTest, AsksAboutTheOpenedFileBeforeAnsweringWithIt) {
 
 TEST_F(HttpConnectionTest, GivesDocumentsOfThreeGibibytesTheirWholeLength) {
   const std::string file = WriteDocument("disk.img", "");
-  ASSERT_EQ(truncate(file.c_str(), std::int64_t{3} << 30), 0);  // sparse
+  std::filesystem::resize_file(file, std::uintmax_t{3} << 30);  // sparse where it can be
   testing_support::SetModificationTime(file, kJan1st2000Noon);
   EXPECT_EQ(Exchange("HEAD /disk.img HTTP/1.1\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/binary\r\n"

@@ -2,16 +2,14 @@
 // everything in it at the end.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -20,9 +18,14 @@ namespace testing_support {
 class TempFolder {
  public:
   explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-    std::string pattern = (base / "taliven-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+    // A name nobody has taken: made here, so that no other process can have it too.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto name = base / ("taliven-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(name, error)) path_ = name;
+    }
+    if (path_.empty()) ADD_FAILURE() << "no temporary folder could be made in " << base;
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -64,10 +67,12 @@ inline void WriteWholeFile(const std::string& path, const std::string& content) 
   std::ofstream(path, std::ios::binary) << content;
 }
 
-// Sets a file's access and modification times to a Unix time in whole seconds.
+// Sets a file's modification time to a Unix time in whole seconds.
 inline void SetModificationTime(const std::string& name, std::int64_t seconds) {
-  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-  if (::utimensat(AT_FDCWD, name.c_str(), times, 0) != 0) ADD_FAILURE() << "utimensat " << name;
+  const std::chrono::sys_seconds when{std::chrono::seconds(seconds)};
+  std::error_code error;
+  std::filesystem::last_write_time(name, std::chrono::file_clock::from_sys(when), error);
+  if (error) ADD_FAILURE() << "setting the time of " << name << ": " << error.message();
 }
 
 }  // namespace testing_support
