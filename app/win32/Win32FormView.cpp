@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/win32/Controls.h"
 #include "app/win32/EditLines.h"
 #include "app/win32/Pictures.h"
 #include "app/win32/ResourceIds.h"
@@ -38,37 +39,6 @@ enum : int {
   kShowCommand,
   kExitCommand,
 };
-
-struct TControlPlace {
-  int x, y, width, height;
-};
-
-HWND AddControl(HWND parent, const char* kind, const char* text, DWORD style, TControlPlace at,
-                int id, HFONT font, DWORD exStyle = 0) {
-  const HWND control = CreateWindowExA(
-      exStyle, kind, text, WS_CHILD | style, at.x, at.y, at.width, at.height, parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), nullptr);
-  if (!control) throw std::runtime_error(std::string("cannot create the control ") + text);
-  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return control;
-}
-
-void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = ProgramIcon(instance, false);
-  windowClass.hIconSm = ProgramIcon(instance, true);
-  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = kClassName;
-  // A second window of the class (none in the program) finds it registered already.
-  if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw std::runtime_error("cannot register the window class");
-  }
-}
 
 // The window's frame for the client size, centred on the desktop's work area.
 RECT CentredFrame() {
@@ -109,7 +79,8 @@ TWin32FormView::TWin32FormView(HINSTANCE instance, platform::MessageLoop& loop,
       FLoop(loop),
       FFormFont(MakeFont("MS Shell Dlg", 8)),
       FButtonFont(MakeFont("Times New Roman", 10)) {
-  RegisterWindowClass(instance, &TWin32FormView::WindowProc);
+  RegisterWindowClass(instance, kClassName, &TWin32FormView::WindowProc,
+                      ProgramIcon(instance, false), ProgramIcon(instance, true));
   const RECT frame = CentredFrame();
   CreateWindowExA(0, kClassName, kTitle, kStyle, frame.left, frame.top, frame.right - frame.left,
                   frame.bottom - frame.top, nullptr, nullptr, instance, this);

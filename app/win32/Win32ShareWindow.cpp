@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/win32/CodePicture.h"
+#include "app/win32/Controls.h"
 #include "app/win32/Pictures.h"
 
 namespace app {
@@ -23,30 +24,6 @@ constexpr int kMargin = 18;
 constexpr int kCodeSide = 244;  // the code's room, also when words stand in for it
 
 enum : int { kAddressList = 200, kCodeArea, kCopyButton, kOpenButton, kCloseButton };
-
-HWND AddControl(HWND parent, const char* kind, const char* text, DWORD style, RECT at, int id,
-                HFONT font, DWORD exStyle = 0) {
-  const HWND control = CreateWindowExA(
-      exStyle, kind, text, WS_CHILD | WS_VISIBLE | style, at.left, at.top, at.right - at.left,
-      at.bottom - at.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), nullptr);
-  if (!control) throw std::runtime_error(std::string("cannot create the control ") + kind);
-  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return control;
-}
-
-void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = kClassName;
-  if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw std::runtime_error("cannot register the share window's class");
-  }
-}
 
 // Puts text on the clipboard as plain text; nothing happens when another program holds it.
 void CopyToClipboard(HWND owner, const std::string& text) {
@@ -83,7 +60,7 @@ TWin32ShareWindow::TWin32ShareWindow(HINSTANCE instance, platform::MessageLoop& 
       FHeadingFont(MakeFont("MS Shell Dlg", 11, true)),
       FRefreshTimer(loop),
       FCopiedTimer(loop) {
-  RegisterWindowClass(instance, &TWin32ShareWindow::WindowProc);
+  RegisterWindowClass(instance, kClassName, &TWin32ShareWindow::WindowProc);
   constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_POPUP;
   RECT frame{0, 0, kWidth, 480};
   AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME);
@@ -166,23 +143,25 @@ void TWin32ShareWindow::CreateControls() {
   const HWND w = FWindow;
   const HFONT font = FFont.Get();
   constexpr int kRight = kWidth - kMargin;
-  AddControl(w, "STATIC", "Open this site on a phone, a tablet or a TV", 0,
-             {kMargin, 16, kRight, 38}, 0, FHeadingFont.Get());
+  AddControl(w, "STATIC", "Open this site on a phone, a tablet or a TV", WS_VISIBLE,
+             Between(kMargin, 16, kRight, 38), 0, FHeadingFont.Get());
   AddControl(w, "STATIC",
              "Point the device's camera at the code, or type the address into its browser. The "
              "device must be on the same network as this computer.",
-             0, {kMargin, 44, kRight, 92}, 0, font);
-  FAddressList = AddControl(w, "LISTBOX", "", WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY,
-                            {kMargin, 98, kRight, 168}, kAddressList, font, WS_EX_CLIENTEDGE);
+             WS_VISIBLE, Between(kMargin, 44, kRight, 92), 0, font);
+  FAddressList =
+      AddControl(w, "LISTBOX", "", WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY,
+                 Between(kMargin, 98, kRight, 168), kAddressList, font, WS_EX_CLIENTEDGE);
   const int codeLeft = (kWidth - kCodeSide) / 2;
-  FCodeArea = AddControl(w, "STATIC", "", SS_OWNERDRAW,
-                         {codeLeft, 178, codeLeft + kCodeSide, 178 + kCodeSide}, kCodeArea, font);
-  FCopyButton = AddControl(w, "BUTTON", kCopyCaption, WS_TABSTOP | BS_PUSHBUTTON,
-                           {kMargin, 440, kMargin + 110, 466}, kCopyButton, font);
-  FOpenButton = AddControl(w, "BUTTON", "Open in browser", WS_TABSTOP | BS_PUSHBUTTON,
-                           {kMargin + 118, 440, kMargin + 228, 466}, kOpenButton, font);
-  AddControl(w, "BUTTON", "Close", WS_TABSTOP | BS_DEFPUSHBUTTON, {kRight - 90, 440, kRight, 466},
-             kCloseButton, font);
+  FCodeArea =
+      AddControl(w, "STATIC", "", WS_VISIBLE | SS_OWNERDRAW,
+                 Between(codeLeft, 178, codeLeft + kCodeSide, 178 + kCodeSide), kCodeArea, font);
+  FCopyButton = AddControl(w, "BUTTON", kCopyCaption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                           Between(kMargin, 440, kMargin + 110, 466), kCopyButton, font);
+  FOpenButton = AddControl(w, "BUTTON", "Open in browser", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                           Between(kMargin + 118, 440, kMargin + 228, 466), kOpenButton, font);
+  AddControl(w, "BUTTON", "Close", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+             Between(kRight - 90, 440, kRight, 466), kCloseButton, font);
 }
 
 void TWin32ShareWindow::Refresh() {
