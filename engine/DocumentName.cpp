@@ -2,6 +2,7 @@
 
 #include "engine/UrlDecode.h"
 #include "engine/WindowsName.h"
+#include "platform/AsciiCase.h"
 #include "platform/PathRules.h"
 
 #include <algorithm>
@@ -24,9 +25,9 @@ char Separator(TNameRule rule) {
 // Length of what makes `name` absolute: "/" (POSIX); a drive and a separator ("c:\"), or a
 // leading separator (Windows); 0 for a relative name.
 std::size_t RootLength(std::string_view name, TNameRule rule) {
-  if (rule == nrWindows && name.size() >= 3 && ((name[0] | 0x20) >= 'a') &&
-      ((name[0] | 0x20) <= 'z') && name[1] == ':' && IsSeparator(name[2], rule)) {
-    return 3;
+  if (rule == nrWindows && name.size() >= 3 && name[1] == ':' && IsSeparator(name[2], rule)) {
+    const char drive = platform::AsciiLower(name[0]);
+    if (drive >= 'a' && drive <= 'z') return 3;
   }
   return !name.empty() && IsSeparator(name[0], rule) ? 1 : 0;
 }
