@@ -124,8 +124,8 @@ void TTalivenForm::BindServerEvents() {
   HttpServer.OnPostedData = [this](engine::THttpServer&, engine::THttpConnection& Client,
                                    std::uint16_t) { HttpServerPostedData(Client); };
   HttpServer.OnDocumentOpened = [this](engine::THttpServer&, engine::THttpConnection&,
-                                       const platform::TFileIdentity& File, bool& Refused) {
-    if (IsOwnFile(File)) Refused = true;
+                                       const platform::TFileStatus& File, bool& Refused) {
+    if (FOwnFiles.Contains(File)) Refused = true;
   };
 }
 
@@ -186,7 +186,7 @@ void TTalivenForm::FormCreate() {
   FProgramDir = platform::FolderOf(FProgramFile);
   FIniFileName = platform::SettingsFilePath(FProgramFile);
   FLogFileName = platform::LogFilePath(FProgramFile);
-  FOwnFileNames = {FProgramFile, FIniFileName, FLogFileName, RecordFileName()};
+  FOwnFiles.SetNames({FProgramFile, FIniFileName, FLogFileName, RecordFileName()});
 }
 
 void TTalivenForm::FormShow() {
@@ -275,15 +275,6 @@ std::string TTalivenForm::NextRequestNumber() {
 
 std::string TTalivenForm::RecordFileName() const {
   return FProgramDir + std::string(kRecordFileName);
-}
-
-bool TTalivenForm::IsOwnFile(const platform::TFileIdentity& File) const {
-  // Looked up again for every document sent, four look-ups (a stat each on Linux): the files
-  // may be made (the record file at the first form), replaced (the settings file is written
-  // anew, by rename) or removed at any time, and a remembered identity would miss the new one.
-  return std::any_of(FOwnFileNames.begin(), FOwnFileNames.end(), [&File](const std::string& own) {
-    return platform::IdentifyFile(own) == File;
-  });
 }
 
 void TTalivenForm::HttpServerGetDocument(engine::THttpConnection& Client,

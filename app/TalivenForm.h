@@ -14,9 +14,9 @@
 #include "app/FormView.h"
 #include "app/LoopTimer.h"
 #include "app/MyHttpConnection.h"
+#include "app/OwnFiles.h"
 #include "app/UrlOpener.h"
 #include "engine/HttpServer.h"
-#include "platform/FileIdentity.h"
 #include "platform/MessageLoop.h"
 #include "platform/TextFileWriter.h"
 
@@ -111,9 +111,6 @@ class TTalivenForm {
   void RecordFormData(TMyHttpConnection& Client);
   // Counts one more request and returns its number as text.
   std::string NextRequestNumber();
-  // True when the file is one of the program's own files, which are not documents, however it
-  // was reached.
-  bool IsOwnFile(const platform::TFileIdentity& File) const;
   std::string RecordFileName() const;
   void Timer_HideTimer();
 
@@ -130,7 +127,7 @@ class TTalivenForm {
   bool FClientCountChanged = false;        // the client-count label is behind
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
-  std::vector<std::string> FOwnFileNames;  // the program's own files, full names
+  TOwnFiles FOwnFiles;  // not documents, however a request reaches them
   bool FLogOpen = false;
   TLoopTimer FCloseErrorTimer;  // reports a close handling's error after the close request
   std::string FCloseError;

@@ -116,16 +116,16 @@ std::string ResolveDocumentName(std::string_view docDir, std::string_view docume
   return IsInside(folder, name, rule) ? name : std::string();
 }
 
-std::unique_ptr<platform::TFileStream> OpenPresentDocument(
-    std::string_view docDir, std::string_view document,
-    platform::TFileStream::TFileStatus& status) {
+std::unique_ptr<platform::TFileStream> OpenPresentDocument(std::string_view docDir,
+                                                           std::string_view document,
+                                                           platform::TFileStatus& status) {
   const std::string name = ResolveDocumentName(docDir, document);
   if (name.empty()) return nullptr;
   return platform::TFileStream::OpenRegularFile(name, status);
 }
 
 bool IsDocumentPresent(std::string_view docDir, std::string_view document) {
-  platform::TFileStream::TFileStatus status;
+  platform::TFileStatus status;
   return OpenPresentDocument(docDir, document, status) != nullptr;
 }
 

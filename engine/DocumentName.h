@@ -38,8 +38,9 @@ std::string ResolveDocumentName(std::string_view docDir, std::string_view docume
 
 // The presence test: the resolved document opened for reading when it is a regular file
 // (symbolic links followed), with its size and last write; null otherwise.
-std::unique_ptr<platform::TFileStream> OpenPresentDocument(
-    std::string_view docDir, std::string_view document, platform::TFileStream::TFileStatus& status);
+std::unique_ptr<platform::TFileStream> OpenPresentDocument(std::string_view docDir,
+                                                           std::string_view document,
+                                                           platform::TFileStatus& status);
 
 // True when OpenPresentDocument finds the document. The file is closed again at once.
 bool IsDocumentPresent(std::string_view docDir, std::string_view document);

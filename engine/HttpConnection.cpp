@@ -145,7 +145,7 @@ void THttpConnection::DoPostDocument(THttpGetFlag& Flags) {
   if (OnPostDocument) OnPostDocument(*this, Flags);
 }
 
-void THttpConnection::DoDocumentOpened(const platform::TFileIdentity& File, bool& Refused) {
+void THttpConnection::DoDocumentOpened(const platform::TFileStatus& File, bool& Refused) {
   if (OnDocumentOpened) OnDocumentOpened(*this, File, Refused);
 }
 
@@ -312,7 +312,7 @@ void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
   switch (Flags) {
     case hgSendDoc: {
       // The file that the presence test opened is the one sent: it is opened once.
-      platform::TFileStream::TFileStatus status;
+      platform::TFileStatus status;
       if (auto file = OpenDocumentToSend(status)) {
         SendOpenedDocument(std::move(file), status, WithBody);
       } else {
@@ -384,7 +384,7 @@ void THttpConnection::ReplyNotFoundAndClose() {
 void THttpConnection::SendDocumentFile(bool WithBody) {
   // The name the presence test examined: opening Document itself would let the system resolve
   // ".." after a symbolic link, outside DocDir.
-  platform::TFileStream::TFileStatus status;
+  platform::TFileStatus status;
   auto file = OpenDocumentToSend(status);
   if (!file) {
     // Gone (or unreadable, or refused) since the presence test.
@@ -396,18 +396,17 @@ void THttpConnection::SendDocumentFile(bool WithBody) {
 }
 
 std::unique_ptr<platform::TFileStream> THttpConnection::OpenDocumentToSend(
-    platform::TFileStream::TFileStatus& Status) {
+    platform::TFileStatus& Status) {
   auto file = OpenPresentDocument(DocDir, Document, Status);
   if (!file) return nullptr;
   bool refused = false;
-  DoDocumentOpened(Status.Identity, refused);
+  DoDocumentOpened(Status, refused);
   if (refused) return nullptr;  // closed unread
   return file;
 }
 
 void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,
-                                         const platform::TFileStream::TFileStatus& Status,
-                                         bool WithBody) {
+                                         const platform::TFileStatus& Status, bool WithBody) {
   DocumentDate = FileTimeToDateTime(Status.LastWrite);
   DocumentContentType = ContentTypeFromName(Document);
   const std::int64_t size = Status.Size;

@@ -11,7 +11,6 @@
 
 #include "engine/HttpDate.h"
 #include "platform/ClientSocket.h"
-#include "platform/FileIdentity.h"
 #include "platform/FileStream.h"
 #include "platform/Stream.h"
 
@@ -43,7 +42,7 @@ class THttpConnection : public platform::TClientSocket {
  public:
   using THttpGetConnEvent = std::function<void(THttpConnection& Sender, THttpGetFlag& Flags)>;
   using TDocumentOpenedEvent = std::function<void(
-      THttpConnection& Sender, const platform::TFileIdentity& File, bool& Refused)>;
+      THttpConnection& Sender, const platform::TFileStatus& File, bool& Refused)>;
 
   explicit THttpConnection(platform::MessageLoop& loop);
   ~THttpConnection() override;
@@ -82,9 +81,9 @@ class THttpConnection : public platform::TClientSocket {
   THttpGetConnEvent OnPostDocument;
   TDataAvailable OnPostedData;  // each arrival of accepted posted data
   // The document to be sent has been opened and nothing of the answer has gone yet; File is the
-  // identity of the very file opened. A handler that sets Refused has it answered as a missing
-  // document. Looking costs the engine nothing: the presence test's own look at the file
-  // tells the identity.
+  // status of the very file opened (its identity, times and size). A handler that sets Refused
+  // has it answered as a missing document. Looking costs the engine nothing: the presence
+  // test's own look at the file tells it.
   TDocumentOpenedEvent OnDocumentOpened;
 
   // Switches line mode on again, for an application that switched it off to take posted data.
@@ -98,7 +97,7 @@ class THttpConnection : public platform::TClientSocket {
   virtual void DoGetDocument(THttpGetFlag& Flags);
   virtual void DoHeadDocument(THttpGetFlag& Flags);
   virtual void DoPostDocument(THttpGetFlag& Flags);
-  virtual void DoDocumentOpened(const platform::TFileIdentity& File, bool& Refused);
+  virtual void DoDocumentOpened(const platform::TFileStatus& File, bool& Refused);
 
   // Handler of the connection's own OnDataAvailable: request lines, header lines, posted data.
   void RequestDataAvailable(platform::TCustomLineSocket& Sender, std::uint16_t Error);
@@ -123,11 +122,10 @@ class THttpConnection : public platform::TClientSocket {
   void RecogniseHeader();
   void ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody);
   // The presence test's open, then the document-opened event: the file to send, or null.
-  std::unique_ptr<platform::TFileStream> OpenDocumentToSend(
-      platform::TFileStream::TFileStatus& Status);
+  std::unique_ptr<platform::TFileStream> OpenDocumentToSend(platform::TFileStatus& Status);
   // SendDocumentFile for a document that is already open.
   void SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,
-                          const platform::TFileStream::TFileStatus& Status, bool WithBody);
+                          const platform::TFileStatus& Status, bool WithBody);
   void ReplyNotFoundAndClose();
   void ReplyRangeNotSatisfiable(std::int64_t Size);
   void InstallAnswerDataSent();

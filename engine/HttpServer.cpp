@@ -96,7 +96,7 @@ void THttpServer::DoPostedData(THttpConnection& Sender, std::uint16_t Error) {
   if (OnPostedData) OnPostedData(*this, Sender, Error);
 }
 
-void THttpServer::DoDocumentOpened(THttpConnection& Sender, const platform::TFileIdentity& File,
+void THttpServer::DoDocumentOpened(THttpConnection& Sender, const platform::TFileStatus& File,
                                    bool& Refused) {
   if (OnDocumentOpened) OnDocumentOpened(*this, Sender, File, Refused);
 }
@@ -179,7 +179,7 @@ void THttpServer::ListenerClientConnect(platform::TClientSocket& Client, std::ui
   connection.OnPostedData = [this](platform::TCustomLineSocket& Sender, std::uint16_t Error) {
     DoPostedData(static_cast<THttpConnection&>(Sender), Error);
   };
-  connection.OnDocumentOpened = [this](THttpConnection& Sender, const platform::TFileIdentity& File,
+  connection.OnDocumentOpened = [this](THttpConnection& Sender, const platform::TFileStatus& File,
                                        bool& Refused) { DoDocumentOpened(Sender, File, Refused); };
   DoClientConnect(connection, Error);
 }

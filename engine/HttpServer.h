@@ -26,7 +26,7 @@ class THttpServer {
       std::function<void(THttpServer& Sender, THttpConnection& Client, std::uint16_t Error)>;
   using THttpDocumentOpenedEvent =
       std::function<void(THttpServer& Sender, THttpConnection& Client,
-                         const platform::TFileIdentity& File, bool& Refused)>;
+                         const platform::TFileStatus& File, bool& Refused)>;
   // Makes the connection object for an accepted client.
   using TClientClass = std::function<std::unique_ptr<THttpConnection>(platform::MessageLoop&)>;
 
@@ -51,7 +51,7 @@ class THttpServer {
   THttpGetEvent OnHeadDocument;
   THttpGetEvent OnPostDocument;
   THttpPostedDataEvent OnPostedData;
-  // A connection's OnDocumentOpened: the document it is about to send, by identity.
+  // A connection's OnDocumentOpened: the status of the document it is about to send.
   THttpDocumentOpenedEvent OnDocumentOpened;
 
   // Has the server create connections of class T, derived from THttpConnection.
@@ -85,7 +85,7 @@ class THttpServer {
   virtual void DoHeadDocument(THttpConnection& Sender, THttpGetFlag& Flags);
   virtual void DoPostDocument(THttpConnection& Sender, THttpGetFlag& Flags);
   virtual void DoPostedData(THttpConnection& Sender, std::uint16_t Error);
-  virtual void DoDocumentOpened(THttpConnection& Sender, const platform::TFileIdentity& File,
+  virtual void DoDocumentOpened(THttpConnection& Sender, const platform::TFileStatus& File,
                                 bool& Refused);
   // Begins listening; OnServerStarted tells that it did. Does nothing while listening.
   virtual void Start();

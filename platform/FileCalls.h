@@ -14,6 +14,17 @@
 
 namespace platform {
 
+// What one look at an opened file tells.
+struct TFileStatus {
+  std::int64_t Size = 0;
+  timespec LastWrite{};  // UTC
+  // UTC: the last change of the file's names, links, attributes or content (creating it,
+  // linking or renaming it included). Zero when unknown: on Windows it is not asked for, as
+  // FAT volumes keep no such time.
+  timespec StatusChange{};
+  TFileIdentity Identity;  // of the very file opened
+};
+
 // An open file: a descriptor on Linux, a HANDLE on Windows.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
@@ -22,10 +33,9 @@ inline constexpr FileHandle kNoFile = -1;
 // and on Windows other readers are allowed but writers refused while it is open. kNoFile when
 // it cannot be opened; a name holding a zero byte names no file.
 FileHandle OpenFileToRead(const std::string& name, bool document);
-// The size and last write (UTC) of an open regular file; false for anything else (a folder, a
-// FIFO, a device) or when the system does not tell.
-bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write,
-                       TFileIdentity& identity);
+// The status of an open regular file; false for anything else (a folder, a FIFO, a device) or
+// when the system does not tell.
+bool RegularFileStatus(FileHandle file, TFileStatus& status);
 // The last write (UTC) of the entry name, folders included; false when there is none.
 bool LastWriteTimeOf(const std::string& name, timespec& last_write);
 // One read: the count read (0 at the end), or -1.

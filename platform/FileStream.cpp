@@ -18,7 +18,7 @@ std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& Fil
   // The test looks at the very file opened, so nothing can be swapped in between.
   const FileHandle file = OpenFileToRead(FileName, true);
   if (file == kNoFile) return nullptr;
-  if (!RegularFileStatus(file, status.Size, status.LastWrite, status.Identity)) {
+  if (!RegularFileStatus(file, status)) {
     CloseFile(file);
     return nullptr;
   }

@@ -16,13 +16,6 @@ namespace platform {
 
 class TFileStream : public TStream {
  public:
-  // What one look at an opened file tells.
-  struct TFileStatus {
-    std::int64_t Size = 0;
-    timespec LastWrite{};    // UTC
-    TFileIdentity Identity;  // of the very file opened
-  };
-
   static constexpr std::int64_t kBlockSize = 65536;
 
   // Opens an existing file for reading; null when it cannot be opened. A name holding a zero

@@ -105,13 +105,13 @@ FileHandle OpenFileToRead(const std::string& name, bool document) {
   return fd < 0 ? kNoFile : fd;
 }
 
-bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write,
-                       TFileIdentity& identity) {
+bool RegularFileStatus(FileHandle file, TFileStatus& status) {
   struct stat info {};
   if (::fstat(Fd(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  size = info.st_size;
-  last_write = info.st_mtim;
-  identity = {info.st_dev, info.st_ino};
+  status.Size = info.st_size;
+  status.LastWrite = info.st_mtim;
+  status.StatusChange = info.st_ctim;
+  status.Identity = {info.st_dev, info.st_ino};
   return true;
 }
 

@@ -73,8 +73,7 @@ FileHandle OpenFileToRead(const std::string& name, bool document) {
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write,
-                       TFileIdentity& identity) {
+bool RegularFileStatus(FileHandle file, TFileStatus& status) {
   BY_HANDLE_FILE_INFORMATION info{};
   // Devices (CON, NUL, COM1) are not disk files; folders do not open without backup semantics.
   if (GetFileType(Native(file)) != FILE_TYPE_DISK ||
@@ -82,10 +81,10 @@ bool RegularFileStatus(FileHandle file, std::int64_t& size, timespec& last_write
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return false;
   }
-  size = static_cast<std::int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-  last_write = ToTimespec(info.ftLastWriteTime);
-  identity = {info.dwVolumeSerialNumber,
-              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  status.Size = static_cast<std::int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  status.LastWrite = ToTimespec(info.ftLastWriteTime);
+  status.Identity = {info.dwVolumeSerialNumber,
+                     (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   return true;
 }
 

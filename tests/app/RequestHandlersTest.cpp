@@ -401,9 +401,12 @@ TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
 }
 
 // Own files made or made anew while the program runs are known as they are then: the record
-// file at the first form, the log file when logging starts, the settings file written anew.
+// file at the first form, the log file when logging starts, the settings file written anew,
+// even after a document was sent before they were made.
 TEST_F(RequestHandlersTest, OwnFilesMadeAfterTheStartAreRefusedThroughLinks) {
   ASSERT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
+  folder.WriteFile("index.htm", "home");
+  ASSERT_TRUE(StartsWith(Fetch("GET /index.htm HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK\r\n"));
   Fetch(Post(kRecorder, "FirstName=Ann&LastName=Smith"));
   ASSERT_EQ(Records(), Lines{"T Ann.Smith@127.0.0.1"});
   form->WriteLogFileCheckBox->setChecked(true);

@@ -688,9 +688,9 @@ TEST_F(HttpConnectionTest, AsksAboutTheOpenedFileBeforeAnsweringWithIt) {
   ASSERT_TRUE(refused.has_value());
   std::vector<std::optional<platform::TFileIdentity>> seen;
   Prepare = [&](TestConnection& c) {
-    c.OnDocumentOpened = [&](THttpConnection&, const platform::TFileIdentity& file, bool& no) {
-      seen.push_back(file);
-      no = file == *refused;
+    c.OnDocumentOpened = [&](THttpConnection&, const platform::TFileStatus& file, bool& no) {
+      seen.push_back(file.Identity);
+      no = file.Identity == *refused;
     };
   };
   const std::pair<std::string, std::string> requests[] = {

@@ -311,7 +311,7 @@ TEST_F(HttpServerTest, RoutesTheConnectionsEventsWithTheConnectionAsClient) {
     EXPECT_EQ(flags, hgSendDoc);
   };
   server->OnDocumentOpened = [&](THttpServer& sender, THttpConnection& client,
-                                 const platform::TFileIdentity&, bool& refused) {
+                                 const platform::TFileStatus&, bool& refused) {
     seen.push_back("opened " + client.Path + (&sender == server.get() ? " from server" : ""));
     EXPECT_FALSE(refused);
   };

@@ -51,7 +51,7 @@ TEST_F(FileIdentityTest, NothingByThatNameHasNoIdentity) {
 
 // The file stream tells the identity of the file it opened, as a name lookup would.
 TEST_F(FileIdentityTest, TheOpenedFileTellsTheSameIdentity) {
-  TFileStream::TFileStatus status;
+  TFileStatus status;
   ASSERT_NE(TFileStream::OpenRegularFile(folder / "soft.txt", status), nullptr);
   EXPECT_EQ(status.Identity, IdentifyFile(original));
 }

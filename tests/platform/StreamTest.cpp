@@ -98,7 +98,7 @@ TEST(FileStream, OpensOnlyRegularFilesAsDocumentsAndTellsTheirStatus) {
   const std::string file = folder.WriteFile("a.txt", "12345");
   timespec times[2] = {{946728000, 0}, {946728000, 0}};  // 1 January 2000, 12:00 UTC
   ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-  TFileStream::TFileStatus status;
+  TFileStatus status;
   auto stream = TFileStream::OpenRegularFile(file, status);
   ASSERT_TRUE(stream);
   EXPECT_EQ(status.Size, 5);
