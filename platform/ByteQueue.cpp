@@ -24,7 +24,7 @@ void ByteQueue::Clear() {
 
 // Room for count more bytes at the back: the taken front is dropped when it is at least as
 // large as what is left (moving the rest costs no more than the bytes already taken);
-// otherwise the storage doubles.
+// otherwise the storage doubles, or takes its first or its grown size.
 void ByteQueue::MakeRoom(std::size_t count) {
   const std::size_t size = Size();
   if (begin_ >= size && capacity_ - size >= count) {
@@ -33,7 +33,9 @@ void ByteQueue::MakeRoom(std::size_t count) {
     end_ = size;
     return;
   }
-  const std::size_t capacity = std::max({size + count, capacity_ * 2, first_capacity_});
+  const std::size_t step =
+      capacity_ == 0 ? std::min(kSmallBlock, grown_capacity_) : grown_capacity_;
+  const std::size_t capacity = std::max({size + count, capacity_ * 2, step});
   auto storage = std::make_unique_for_overwrite<char[]>(capacity);
   if (size > 0) std::memcpy(storage.get(), storage_.get() + begin_, size);
   storage_ = std::move(storage);

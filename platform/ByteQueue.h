@@ -14,9 +14,12 @@ namespace platform {
 
 class ByteQueue {
  public:
-  // The first storage taken holds at least first_capacity bytes: a queue that usually fills
-  // up to a known size grows there in one step.
-  explicit ByteQueue(std::size_t first_capacity = 0) : first_capacity_(first_capacity) {}
+  // A queue that usually fills up to a known size (grown_capacity) takes a small block first,
+  // enough for a short message, and grows to that size in one step when it needs more. The
+  // small block spares the allocator: blocks as large as grown_capacity, taken and freed for
+  // every short message, come from the top of the heap, which the allocator keeps giving back
+  // to the system and taking again (a system call and fresh zeroed pages each time).
+  explicit ByteQueue(std::size_t grown_capacity = 0) : grown_capacity_(grown_capacity) {}
   ByteQueue(const ByteQueue&) = delete;
   ByteQueue& operator=(const ByteQueue&) = delete;
 
@@ -35,7 +38,9 @@ class ByteQueue {
  private:
   void MakeRoom(std::size_t count);
 
-  std::size_t first_capacity_;
+  static constexpr std::size_t kSmallBlock = 4096;
+
+  std::size_t grown_capacity_;
   std::unique_ptr<char[]> storage_;
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;

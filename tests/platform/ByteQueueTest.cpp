@@ -14,9 +14,9 @@ using platform::testing::Pattern;
 // Bytes stream through in uneven steps, so that the front is dropped and the storage grows at
 // many different fill levels; what comes out is what went in, in order.
 TEST(ByteQueue, KeepsTheOrderThroughGrowthAndDroppingOfTheTakenFront) {
-  for (std::size_t first_capacity : {0u, 7u, 65536u}) {
-    SCOPED_TRACE(first_capacity);
-    ByteQueue queue(first_capacity);
+  for (std::size_t grown_capacity : {0u, 7u, 65536u}) {
+    SCOPED_TRACE(grown_capacity);
+    ByteQueue queue(grown_capacity);
     const std::string input = Pattern(300000);
     std::string output;
     std::size_t appended = 0;
