@@ -29,6 +29,9 @@ constexpr int kDisplayLineLimit = 200;
 // The lines of a burst of requests are shown together after this, so that the display is laid
 // out and repainted once for them, not once per line.
 constexpr std::chrono::milliseconds kDisplayDelay{40};
+// After a batch that filled the display, the next one waits longer: nobody reads lines that
+// fast, and each refresh holds up the requests behind it for a millisecond or more.
+constexpr std::chrono::milliseconds kFloodDisplayDelay{250};
 constexpr std::chrono::milliseconds kHideDelay{100};
 constexpr std::string_view kLogTimePattern = "HH:NN:SS YYYY/MM/DD";
 constexpr std::string_view kTimePagePath = "/time.htm";
@@ -373,6 +376,8 @@ void TTalivenForm::ShowPendingActivityLines() {
   if (std::exchange(FClientCountChanged, false)) {
     FView.SetClientCountText(std::to_string(HttpServer.ClientCount()) + " clients");
   }
+  FDisplayTimer.SetInterval(FPendingLines.size() >= kDisplayLineLimit ? kFloodDisplayDelay
+                                                                      : kDisplayDelay);
   if (FPendingLines.empty()) return;
   FView.AppendActivityLines(FPendingLines, kDisplayLineLimit);
   FPendingLines.clear();
