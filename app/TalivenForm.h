@@ -38,7 +38,8 @@ class TTalivenForm {
   void ReportError(const std::string& text);
 
   // One line to the activity display and, while the log file is open, to the log file. The
-  // display shows the lines of a burst together, at most kDisplayDelay later.
+  // display shows the lines of a burst together, at most kDisplayDelay later (a quarter of a
+  // second while a flood of requests fills it).
   void AddActivityLine(const std::string& line);
   // Shows the lines added since the display was last changed, now.
   void ShowPendingActivityLines();

@@ -56,7 +56,12 @@ def process_tree(pid):
     while todo:
         current = todo.pop()
         pids.append(current)
-        for task in pathlib.Path(f"/proc/{current}/task").glob("*"):
+        # A short-lived child (busybox forks one per request) may be gone while it is listed.
+        try:
+            tasks = list(pathlib.Path(f"/proc/{current}/task").iterdir())
+        except OSError:
+            continue
+        for task in tasks:
             try:
                 todo += [int(c) for c in (task / "children").read_text().split()]
             except OSError:
