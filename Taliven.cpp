@@ -24,6 +24,7 @@ int main(int argc, char* argv[]) {
   std::setlocale(LC_TIME, "");
   // Every client takes a descriptor; the default soft limit would cap the clients at about 1000.
   platform::RaiseOpenFileLimit();
+  platform::KeepFreedHeapForReuse();
 
   platform::MessageLoop loop;
   app::TQtNotifyArea notifyArea;

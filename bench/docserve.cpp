@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::RaiseOpenFileLimit();
+  platform::KeepFreedHeapForReuse();
   platform::MessageLoop loop;
   QuitOnSignal quit(loop);
 

@@ -7,4 +7,6 @@ bool RaiseOpenFileLimit() {
   return true;
 }
 
+void KeepFreedHeapForReuse() {}
+
 }  // namespace platform
