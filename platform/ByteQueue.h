@@ -15,10 +15,9 @@ namespace platform {
 class ByteQueue {
  public:
   // A queue that usually fills up to a known size (grown_capacity) takes a small block first,
-  // enough for a short message, and grows to that size in one step when it needs more. The
-  // small block spares the allocator: blocks as large as grown_capacity, taken and freed for
-  // every short message, come from the top of the heap, which the allocator keeps giving back
-  // to the system and taking again (a system call and fresh zeroed pages each time).
+  // enough for a short message, and grows to that size in one step when it needs more: a short
+  // answer then touches 4 KiB instead of 64, and 50 clients with short answers hold 200 KiB
+  // instead of 3 MiB.
   explicit ByteQueue(std::size_t grown_capacity = 0) : grown_capacity_(grown_capacity) {}
   ByteQueue(const ByteQueue&) = delete;
   ByteQueue& operator=(const ByteQueue&) = delete;
