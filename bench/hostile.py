@@ -3,6 +3,9 @@
 server (tests/stress/stress.py's Server) in a fresh folder and stops it by its process id.
 
   hostile.py header-flood    --server DOCSERVE   RSS while one connection sends 300 MB of headers
+  hostile.py held-heads      --server DOCSERVE --program TALIVEN (either or both)
+                                                 RSS while 500 connections hold a head just under
+                                                 the bound, of 1-, 15-, 16- and 200-byte lines
   hostile.py recorder-heads  --program TALIVEN   RSS while 300 connections hold a recorder POST
                                                  head (Content-Length 65536 and 1048576)
   hostile.py slow-form       --program TALIVEN   worst time-page latency while a 64 KiB form body
@@ -14,6 +17,7 @@ server (tests/stress/stress.py's Server) in a fresh folder and stops it by its p
 
 import argparse
 import os
+import select
 import socket
 import sys
 import tempfile
@@ -61,6 +65,64 @@ def header_flood(args, total=300 * MB):
                   "lines were offered on one connection; %s" % (before, peak, total / MB, ended))
         finally:
             server.stop()
+
+
+# What the head bound counts for each stored header line beyond its bytes (the engine's
+# kHeaderLineCost); --line-cost 0 gives the heads that a server counting bytes alone takes.
+LINE_COST = 64
+HEAD_BOUND = 65536
+
+
+def server_queued_bytes(port):
+    """Bytes that have arrived for the server's connections on port and that it has not read."""
+    total = 0
+    with open("/proc/net/tcp") as f:
+        for row in f.readlines()[1:]:
+            fields = row.split()
+            if fields[1].endswith(":%04X" % port) and fields[3] == "01":
+                total += int(fields[4].split(":")[1], 16)
+    return total
+
+
+def held_heads(args, clients=500, lengths=(1, 15, 16, 200)):
+    """Connections that each send a head as large as the bound allows, without its empty line,
+    and then wait. Lines end in LF alone, the cheapest a line can be counted."""
+    request_line = b"GET /index.htm HTTP/1.0\r\n"
+    servers = []
+    if args.server:
+        servers.append(("docserve", argparse.Namespace(program=None, server=args.server)))
+    if args.program:
+        servers.append(("program", argparse.Namespace(program=args.program, server=None)))
+    for name, chosen in servers:
+        for length in lengths:
+            line = b"x" * length + b"\n"
+            # Room is left for the empty line that would end the head.
+            count = (HEAD_BOUND - len(request_line) - 2) // (len(line) + args.line_cost)
+            head = request_line + line * count
+            with tempfile.TemporaryDirectory() as folder:
+                server = stress.Server(chosen, folder)
+                try:
+                    idle = settle_rss(server, 2.0)
+                    held = []
+                    for _ in range(clients):
+                        s = socket.create_connection((HOST, server.port))
+                        s.sendall(head)
+                        held.append(s)
+                    deadline = time.monotonic() + 120
+                    while server_queued_bytes(server.port) and time.monotonic() < deadline:
+                        time.sleep(0.2)
+                    rss = settle_rss(server, 1.0)
+                    # A refused head is answered and closed: its socket turns readable.
+                    refused = len(select.select(held, [], [], 0)[0])
+                    for s in held:
+                        s.close()
+                    print("held-heads: %s RSS %d KiB idle, %d KiB while %d connections hold a "
+                          "head of %d lines of %d bytes (%d bytes, line cost %d): %.1f MB more, "
+                          "%.1f KiB per connection; %d refused"
+                          % (name, idle, rss, clients, count, length, len(head), args.line_cost,
+                             (rss - idle) * 1024 / MB, (rss - idle) / clients, refused))
+                finally:
+                    server.stop()
 
 
 def recorder_heads(args, lengths=(65536, 1048576), clients=300):
@@ -193,21 +255,31 @@ def growing_file(args, size=30 * MB, growth=1 * MB):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("measurement", choices=["header-flood", "recorder-heads", "slow-form",
-                                                "growing-file", "all"])
+    parser.add_argument("measurement", choices=["header-flood", "held-heads", "recorder-heads",
+                                                "slow-form", "growing-file", "all"])
     parser.add_argument("--server", help="docserve")
     parser.add_argument("--program", help="taliven")
+    parser.add_argument("--line-cost", type=int, default=LINE_COST,
+                        help="held-heads: what the bound counts per header line beyond its "
+                        "bytes (default %(default)s; 0 for a server that counts bytes alone)")
     parser.add_argument("--nice", type=int, help="slow-form: the program's nice value (below 0 "
                         "needs root), to judge latency on a busy machine")
     args = parser.parse_args()
     stress.raise_own_descriptor_limit()
     engine = {"header-flood": header_flood, "growing-file": growing_file}
     program = {"recorder-heads": recorder_heads, "slow-form": slow_form}
-    chosen = dict(engine, **program) if args.measurement == "all" else None
-    for name, run in (chosen or {args.measurement: {**engine, **program}[args.measurement]}).items():
-        needed = args.server if name in engine else args.program
+    either = {"held-heads": held_heads}  # runs for each of the two that is given
+    every = {**engine, **either, **program}
+    chosen = every if args.measurement == "all" else {args.measurement: every[args.measurement]}
+    for name, run in chosen.items():
+        if name in either:
+            needed, option = args.server or args.program, "--server or --program"
+        elif name in engine:
+            needed, option = args.server, "--server"
+        else:
+            needed, option = args.program, "--program"
         if not needed:
-            sys.exit("%s needs %s" % (name, "--server" if name in engine else "--program"))
+            sys.exit("%s needs %s" % (name, option))
         run(args)
 
 

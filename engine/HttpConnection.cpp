@@ -197,9 +197,9 @@ void THttpConnection::ReceiveHeaderLine() {
   const std::size_t received = ReceiveLine();
   // The rest of a line whose beginning the socket dropped: none of it counts or is kept.
   if (cut) return;
-  head_bytes_ += received;
+  head_bytes_ += received + (ReceivedLine.empty() ? 0 : kHeaderLineCost);
   if (head_bytes_ > kMaxHeadBytes) {
-    HeaderLines = {};
+    FreeHeaderLines();
     RequestState = rsRequestBody;  // whatever else comes is dropped until the close
     ReplyNotFoundAndClose();
     return;
@@ -207,10 +207,18 @@ void THttpConnection::ReceiveHeaderLine() {
   if (ReceivedLine.empty()) {
     RequestState = rsRequestBody;  // before the dispatch: its handlers see the new state
     DispatchRequest();
+    // The handler has read them and the answer has taken what it needs (a range): a connection
+    // that goes on sending, waiting for a body or kept alive holds none of them.
+    FreeHeaderLines();
   } else {
     RecogniseHeader();
     HeaderLines.push_back(std::move(ReceivedLine));
   }
+}
+
+// Their storage goes too: clearing would keep it until the connection ends.
+void THttpConnection::FreeHeaderLines() {
+  std::vector<std::string>().swap(HeaderLines);
 }
 
 void THttpConnection::StartRequest() {

@@ -19,8 +19,17 @@ namespace engine {
 // Posted by the stream sender to the connection itself when a streamed answer has ended.
 inline constexpr unsigned WM_ANSWER_DONE = platform::WM_USER + 40;
 
-// The most that a request line and its header lines may take, line ends included.
+// The most that a request line and its header lines may take, line ends included, each stored
+// header line with kHeaderLineCost added.
 inline constexpr std::size_t kMaxHeadBytes = 65536;
+// What keeping a header line costs beyond its bytes. A line is a 32-byte string in HeaderLines,
+// whose doubling may hold twice the slots it fills: 64. A line of 16 bytes or more also takes a
+// heap block of up to its length + 32 (a string's first block holds 30 bytes; the allocator adds
+// 8 and rounds to 16), which the count's margin covers: a line costs at most 1.4 times what it
+// counts (a 16-byte one: 112 for 80), so a head at the bound holds under 90 KiB of lines,
+// whatever their lengths. Counting bytes alone let 32,000 one-byte lines hold 1 MiB.
+inline constexpr std::size_t kHeaderLineCost = 64;
+static_assert(kHeaderLineCost >= 2 * sizeof(std::string));
 
 // Where reception of the current request stands.
 enum TRequestState : std::uint8_t {
@@ -119,6 +128,7 @@ class THttpConnection : public platform::TClientSocket {
   std::size_t ReceiveLine();
   void ReceiveHeaderLine();
   void StartRequest();
+  void FreeHeaderLines();
   void RecogniseHeader();
   void ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody);
   // The presence test's open, then the document-opened event: the file to send, or null.
@@ -130,8 +140,8 @@ class THttpConnection : public platform::TClientSocket {
   void ReplyRangeNotSatisfiable(std::int64_t Size);
   void InstallAnswerDataSent();
 
-  std::size_t head_bytes_ = 0;        // the current request's head so far, line ends included
-  std::uint64_t drops_seen_ = 0;      // the socket's DropCount at the last line received
+  std::size_t head_bytes_ = 0;    // the current request's head so far, as kMaxHeadBytes counts it
+  std::uint64_t drops_seen_ = 0;  // the socket's DropCount at the last line received
   bool answer_shut_sending_ = false;  // an answer has ended with the sending side shut down
 };
 

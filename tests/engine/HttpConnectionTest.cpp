@@ -52,7 +52,7 @@ class TestConnection : public THttpConnection {
 // What a connection held when it ended.
 struct Snapshot {
   std::string Method, Path, Params, Version, Document;
-  std::vector<std::string> HeaderLines;
+  std::size_t HeaderLinesCapacity = 0;
   std::int32_t ContentLength = 0;
   std::string HdrContentType, HdrAccept, HdrReferer, HdrAcceptLanguage, HdrAcceptEncoding,
       HdrUserAgent, HdrHost, HdrConnection;
@@ -66,7 +66,7 @@ Snapshot TakeSnapshot(const THttpConnection& c) {
                   c.Params,
                   c.Version,
                   c.Document,
-                  c.HeaderLines,
+                  c.HeaderLines.capacity(),
                   c.ContentLength,
                   c.HdrContentType,
                   c.HdrAccept,
@@ -185,6 +185,7 @@ class HttpConnectionTest : public ::testing::Test {
   THttpConnection::THttpGetConnEvent Recorder(std::string method) {
     return [this, method](THttpConnection& sender, THttpGetFlag& flags) {
       Events.push_back(method + " " + sender.Path);
+      EventHeaderLines = sender.HeaderLines;
       if (OnDocument) OnDocument(static_cast<TestConnection&>(sender), flags);
     };
   }
@@ -218,7 +219,8 @@ class HttpConnectionTest : public ::testing::Test {
   std::function<void(TestConnection&)> Prepare;
   std::function<void(TestConnection&, THttpGetFlag&)> OnDocument;
   std::vector<std::string> Events;
-  int DataSentEvents = 0;  // of every connection
+  std::vector<std::string> EventHeaderLines;  // what the last event saw
+  int DataSentEvents = 0;                     // of every connection
   TestConnection* Current = nullptr;
   std::optional<Snapshot> Last;
 };
@@ -356,9 +358,9 @@ TEST_F(HttpConnectionTest, BuildsTheDocumentNameFromDocDirPathAndDefaultDoc) {
   }
 }
 
-// The request line and header lines together, line ends included, may take 64 KiB; a longer
-// head is refused unseen and not kept. What the socket drops of an overlong line, and the rest
-// of that line, do not count.
+// The request line and header lines together, line ends included, may take 64 KiB, each stored
+// line with what keeping it costs; a longer head is refused unseen and not kept. What the socket
+// drops of an overlong line, and the rest of that line, do not count.
 TEST_F(HttpConnectionTest, BoundsWhatAHeadMayHold) {
   const std::string request_line = "GET /a.txt HTTP/1.0\r\n";
   // A head of exactly `size` bytes: the request line, one filler line and the empty line.
@@ -373,8 +375,11 @@ TEST_F(HttpConnectionTest, BoundsWhatAHeadMayHold) {
     std::string name, request, answer;
     std::vector<std::string> header_lines;
   } cases[] = {
-      {"at the limit", head_of(65536), answered, {"X: " + std::string(65536 - 21 - 7, 'x')}},
-      {"one byte more", head_of(65537), refused, {}},
+      {"at the limit",
+       head_of(65536 - kHeaderLineCost),
+       answered,
+       {"X: " + std::string(65536 - kHeaderLineCost - 21 - 7, 'x')}},
+      {"one byte more", head_of(65537 - kHeaderLineCost), refused, {}},
       {"many short lines", many_lines + "\r\n", refused, {}},
       {"one 1 MiB line",
        request_line + "X-Big: " + std::string(1 << 20, 'a') + "\r\nHost: h\r\n\r\n",
@@ -384,6 +389,7 @@ TEST_F(HttpConnectionTest, BoundsWhatAHeadMayHold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Events.clear();
+    EventHeaderLines.clear();
     Last.reset();
     RawClient client(listener.BoundPort());
     ASSERT_TRUE(SendWhileRunning(loop, client, c.request));
@@ -391,8 +397,68 @@ TEST_F(HttpConnectionTest, BoundsWhatAHeadMayHold) {
     EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
     EXPECT_EQ(Events, c.answer == refused ? std::vector<std::string>{}
                                           : std::vector<std::string>{"GET /a.txt"});
+    EXPECT_EQ(EventHeaderLines, c.header_lines);
     ASSERT_TRUE(Last);
-    EXPECT_EQ(Last->HeaderLines, c.header_lines);
+    EXPECT_EQ(Last->HeaderLinesCapacity, 0u);
+  }
+}
+
+// However short its lines, a head at the bound holds no more than its count allows: as many
+// lines as fit with their cost are taken, one more refuses the head.
+TEST_F(HttpConnectionTest, CountsWhatKeepingEachHeaderLineCosts) {
+  const std::string request_line = "GET /a.txt HTTP/1.0\r\n";
+  const std::string answered = DocumentHead("HTTP/1.0", "text/plain", 12) + "Hello world\n";
+  const std::string refused = NotFoundAnswer("HTTP/1.0", "/a.txt");
+  for (const std::size_t length : {1, 15, 16, 200}) {
+    const std::string line(length, 'x');
+    const std::size_t fit =
+        (kMaxHeadBytes - request_line.size() - 2) / (line.size() + 2 + kHeaderLineCost);
+    for (const std::size_t count : {fit, fit + 1}) {
+      SCOPED_TRACE(std::to_string(count) + " lines of " + std::to_string(length) + " bytes");
+      std::string request = request_line;
+      for (std::size_t i = 0; i < count; ++i) request += line + "\r\n";
+      EventHeaderLines.clear();
+      RawClient client(listener.BoundPort());
+      ASSERT_TRUE(SendWhileRunning(loop, client, request + "\r\n"));
+      EXPECT_EQ(ReadToEnd(loop, client), count == fit ? answered : refused);
+      EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
+      EXPECT_EQ(EventHeaderLines.size(), count == fit ? count : 0);
+    }
+  }
+}
+
+// Once the answer has been decided and acted on the header lines go, storage and all, whether
+// the connection then sends, waits for the application or a body, or is kept alive.
+TEST_F(HttpConnectionTest, FreesTheHeaderLinesOnceTheAnswerIsDecided) {
+  WriteDocument("a.bin", "Hello world\n");
+  struct Case {
+    std::string request;
+    std::optional<THttpGetFlag> flag;  // what the handler leaves; none: the default
+    std::string answer;
+  } cases[] = {
+      // The range is read from the lines after the event.
+      {"GET /a.bin HTTP/1.1\r\nRange: bytes=0-4\r\nConnection: Keep-Alive\r\n\r\n", std::nullopt,
+       PartHead("HTTP/1.1", 0, 4, 12) + "Hello"},
+      {"GET /a.txt HTTP/1.1\r\nHost: h\r\nAccept: */*\r\n\r\n", hgWillSendMySelf, ""},
+      {"POST /form HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\n", hgAcceptData, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    OnDocument = [&c](TestConnection&, THttpGetFlag& flags) {
+      if (c.flag) flags = *c.flag;
+    };
+    Events.clear();
+    RawClient client(listener.BoundPort());
+    client.Send(c.request);
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
+    RunLoopUntilIdle(loop);
+    client.Poll();
+    ASSERT_EQ(listener.ClientCount(), 1);
+    EXPECT_EQ(client.Received(), c.answer);
+    EXPECT_EQ(EventHeaderLines.size(), 2u);
+    EXPECT_EQ(Current->HeaderLines.capacity(), 0u);
+    client.Close();
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
   }
 }
 
@@ -433,7 +499,7 @@ TEST_F(HttpConnectionTest, RecognisesHeaders) {
     Last.reset();
     Exchange(request + "\r\n");
     ASSERT_TRUE(Last);
-    EXPECT_EQ(Last->HeaderLines, c.lines);
+    EXPECT_EQ(EventHeaderLines, c.lines);
     for (Field field : all) {
       EXPECT_EQ((*Last).*field, field == c.field ? c.value : "");
     }
@@ -798,7 +864,7 @@ TEST_F(HttpConnectionTest, DiscardsASecondRequestSentBeforeTheFirstAnswerEnds) {
   EXPECT_EQ(Events, std::vector<std::string>{"GET /big.bin"});
   ASSERT_EQ(listener.ClientCount(), 1);
   EXPECT_EQ(Current->RequestState, rsRequestLine);
-  EXPECT_TRUE(Current->HeaderLines == std::vector<std::string>{"Connection: keep-alive"});
+  EXPECT_EQ(Current->Path, "/big.bin");
 }
 
 TEST_F(HttpConnectionTest, SendsTheApplicationsStreamFromItsPosition) {
