@@ -86,11 +86,14 @@ TEST_F(NamesBeyondAsciiTest, Utf8NamesMakeAndReplaceTheirFiles) {
   EXPECT_EQ(Content(settings), "[Data]\r\nPort=81\r\n");
 }
 
-// "caf\xE9.txt" is café.txt in code page 1252; the overlong "\xC0\xAE" would be a dot.
+// In a folder that the code page can spell, beside café.txt, which code page 1252 reads
+// "caf\xE9.txt" as; the overlong "\xC0\xAE" would be a dot.
 TEST_F(NamesBeyondAsciiTest, NamesThatAreNotUtf8ReachNothing) {
-  for (const std::string& bytes : {std::string("caf\xE9.txt"), std::string("\xC0\xAE\xC0\xAE"),
-                                   std::string("\xED\xA0\x80.txt")}) {
-    const std::string name = Utf8(folder) + "\\" + bytes;
+  const fs::path ascii_folder = temp.Path() / "plain";
+  fs::create_directory(ascii_folder);
+  std::ofstream(ascii_folder / u8"café.txt") << "kept";
+  for (const char* bytes : {"caf\xE9.txt", "\xC0\xAE\xC0\xAE", "\xED\xA0\x80.txt"}) {
+    const std::string name = Utf8(ascii_folder) + "\\" + bytes;
     SCOPED_TRACE(name);
     EXPECT_EQ(OpenFileToRead(name, true), kNoFile);
     EXPECT_EQ(IdentifyFile(name), std::nullopt);
@@ -103,9 +106,10 @@ TEST_F(NamesBeyondAsciiTest, NamesThatAreNotUtf8ReachNothing) {
     EXPECT_NE(error, 0);
     EXPECT_FALSE(ReplaceFileContent(name, "x"));
   }
-  std::size_t entries = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) entries += entry.exists();
-  EXPECT_EQ(entries, std::size(kNames)) << "a file was made or a name left behind";
+  EXPECT_EQ(Content(ascii_folder / u8"café.txt"), "kept");
+  const auto entries =
+      std::distance(fs::directory_iterator(ascii_folder), fs::directory_iterator());
+  EXPECT_EQ(entries, 1) << "a file was made or a name left behind";
 }
 
 TEST_F(NamesBeyondAsciiTest, TheCurrentFolderIsUtf8) {
