@@ -5,15 +5,15 @@
 namespace platform {
 namespace {
 
-// The code point of the well-formed sequence at the start of text and its length in bytes;
-// length 0 when the sequence is not well-formed. The second byte's range excludes the overlong
-// forms, the surrogates and what lies above U+10FFFF.
 struct Decoded {
   char32_t code = 0;
-  std::size_t length = 0;
+  std::size_t length = 0;  // in bytes; 0 for a sequence that is not well-formed
 };
 
+// The code point of the sequence at the start of text, which is not empty. The second byte's
+// range excludes the overlong forms, the surrogates and what lies above U+10FFFF.
 Decoded DecodeOne(std::string_view text) {
+  assert(!text.empty());
   const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
   if (lead < 0x80) return {lead, 1};
