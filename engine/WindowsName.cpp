@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/AsciiCase.h"
+#include "platform/Utf16Text.h"
 
 namespace engine {
 namespace {
@@ -16,9 +17,8 @@ bool IsSeparator(char c) {
 constexpr std::array<std::string_view, 6> kDeviceNames{"CON", "PRN",    "AUX",
                                                        "NUL", "CONIN$", "CONOUT$"};
 
-// The superscript digits 1, 2 and 3 that also number a port, as Latin-1 bytes and as UTF-8.
-constexpr std::array<std::string_view, 6> kSuperscriptDigits{"\xB9",     "\xB2",     "\xB3",
-                                                             "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+// The superscript digits 1, 2 and 3 that also number a port, in UTF-8.
+constexpr std::array<std::string_view, 3> kSuperscriptDigits{"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
 
 // COM and LPT followed by one digit or one superscript digit.
 bool IsPortName(std::string_view base) {
@@ -53,6 +53,8 @@ bool IsRefusedSegment(std::string_view segment) {
 }  // namespace
 
 bool IsSafeWindowsName(std::string_view name) {
+  // The rules below read bytes; only strict UTF-8 gives the system the very name they read.
+  if (!platform::IsUtf8(name)) return false;
   if (name.find(':') != std::string_view::npos) return false;
   if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) return false;
   int depth = 0;  // segments below the folder

@@ -1,6 +1,7 @@
-// The file system calls of the platform layer, one backend per system. Names are byte strings
-// handed to the system as they are (on Windows in the ANSI code page, as the rest of the
-// program's 8-bit text). Error codes are errno values on both systems.
+// The file system calls of the platform layer, one backend per system. Names are byte strings:
+// on Linux handed to the system as they are; on Windows UTF-8, handed to the wide calls as
+// UTF-16, so that a name that is not UTF-8 names no file. Error codes are errno values on both
+// systems.
 #pragma once
 
 #include <cstddef>

@@ -15,7 +15,7 @@ bool IsPathSeparator(char c);
 // The position of the last separator in path; npos when it has none.
 std::size_t LastSeparator(std::string_view path);
 
-// The current folder of the process (in the ANSI code page on Windows); "" when unknown.
+// The current folder of the process (UTF-8 on Windows); "" when unknown.
 std::string CurrentFolder();
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 namespace platform {
 
 // The full path of the running program file. Throws EInOutError when the system does not tell.
-// On Windows the path is in the ANSI code page, as all of the program's 8-bit text; a name
-// that code page cannot show makes it fail rather than name another file.
+// On Windows the path is UTF-8, whatever letters it holds; a name with a surrogate half
+// without its pair makes it fail rather than name another file.
 std::string ProgramFilePath();
 
 // The folder part of a path, up to and including its last separator ("" when it has none).

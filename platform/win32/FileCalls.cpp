@@ -1,5 +1,7 @@
 #include "platform/FileCalls.h"
 
+#include "platform/win32/WideName.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -59,17 +61,12 @@ timespec ToTimespec(const FILETIME& time) {
   return result;
 }
 
-bool HasZeroByte(const std::string& name) {
-  return name.find('\0') != std::string::npos;
-}
-
 }  // namespace
 
 FileHandle OpenFileToRead(const std::string& name, bool document) {
-  if (HasZeroByte(name)) return kNoFile;
   // A document is opened so that others may read it but nobody may change it meanwhile.
   const DWORD share = document ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  return Handle(CreateFileA(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+  return Handle(CreateFileW(WideName(name).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -90,7 +87,7 @@ bool RegularFileStatus(FileHandle file, TFileStatus& status) {
 
 bool LastWriteTimeOf(const std::string& name, timespec& last_write) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (HasZeroByte(name) || !GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(WideName(name).c_str(), GetFileExInfoStandard, &data)) {
     return false;
   }
   last_write = ToTimespec(data.ftLastWriteTime);
@@ -122,7 +119,7 @@ std::int64_t FileSizeOf(FileHandle file) {
 
 FileHandle OpenFileToAppend(const std::string& name, int& error) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
-  const HANDLE file = CreateFileA(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  const HANDLE file = CreateFileW(WideName(name).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) error = LastErrno();
@@ -162,8 +159,8 @@ WholeFileRead ReadWholeFile(const std::string& name, std::string& content) {
 
 bool ReplaceFileContent(const std::string& name, std::string_view content) {
   const std::string temporary = name + ".new";
-  const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WideName(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = true;
   while (written && !content.empty()) {
@@ -176,9 +173,9 @@ bool ReplaceFileContent(const std::string& name, std::string_view content) {
   written = written && FlushFileBuffers(file);
   CloseHandle(file);
   // Replacing in one step keeps the old content when anything before it failed.
-  if (!written || !MoveFileExA(temporary.c_str(), name.c_str(),
+  if (!written || !MoveFileExW(WideName(temporary).c_str(), WideName(name).c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(WideName(temporary).c_str());
     return false;
   }
   return true;

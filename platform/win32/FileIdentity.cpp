@@ -1,5 +1,7 @@
 #include "platform/win32/FileIdentity.h"
 
+#include "platform/win32/WideName.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -23,12 +25,10 @@ std::optional<TFileIdentity> IdentifyOpenFile(void* file) {
 }
 
 std::optional<TFileIdentity> IdentifyFile(const std::string& FileName) {
-  // A zero byte would make the system look up a shorter, different name.
-  if (FileName.find('\0') != std::string::npos) return std::nullopt;
   // Only the attributes are asked for, and every sharing is allowed, so that a file another
   // program holds open (the log, a record being written) is still identified. Three system
   // calls: open, look, close.
-  UniqueHandle file(CreateFileA(FileName.c_str(), FILE_READ_ATTRIBUTES,
+  UniqueHandle file(CreateFileW(WideName(FileName).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {

@@ -1,5 +1,7 @@
 #include "platform/PathRules.h"
 
+#include "platform/win32/WideName.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -15,13 +17,13 @@ std::size_t LastSeparator(std::string_view path) {
 }
 
 std::string CurrentFolder() {
-  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return {};
-  std::string folder(size, '\0');
-  const DWORD length = GetCurrentDirectoryA(size, folder.data());
+  std::wstring folder(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, folder.data());
   if (length == 0 || length >= size) return {};
   folder.resize(length);
-  return folder;
+  return Utf8Name(folder).value_or(std::string());
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The Windows program under wine on a virtual display with a tray host: copied alone into a
-folder of the sample site, it serves that folder on the port of its settings, shows its window
-and its icon, answers the time page, takes the welcome page's form from Debian's Chromium on
-Linux (confirmed and recorded as on Linux), and "Exit" in the icon's menu ends it with its
-settings written and no icon left.
+folder of the sample site, named with letters that code page 1252 lacks, it serves that folder on
+the port of its settings, shows its window and its icon, answers the time page, serves names
+beyond ASCII, takes the welcome page's form from Debian's Chromium on Linux (confirmed and
+recorded as on Linux), and "Exit" in the icon's menu ends it with its settings written and no
+icon left.
 
 Usage: windows_e2e.py --program taliven.exe --site DIR --artifacts DIR --wine-run SCRIPT
                       --prefix DIR
@@ -14,9 +15,11 @@ when a tool, the browser or the npm packages (npm ci in tests/e2e) are missing.
 import argparse
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import time
+import urllib.parse
 import urllib.request
 
 import pages_e2e
@@ -27,6 +30,10 @@ TOOLS = ("Xvfb", "trayer", "xdotool", "xwininfo", "import", "convert", "wine", "
          "/usr/bin/chromium")
 # A new wine prefix is made at the first start, which takes a while on a busy machine.
 START_SECONDS = 180
+# The folder the program runs in: letters beyond ASCII, some of them outside code page 1252.
+STAGE = "stage-Łódź-文書"
+# café.txt, a Japanese name, and a name with letters outside code page 1252.
+NAMES = ("café.txt", "日本語のメモ.txt", "Łódź.txt")
 
 
 def arguments():
@@ -38,9 +45,12 @@ def arguments():
 
 def stage(args, port):
     """The sample site with the program beside it and a settings file naming the port."""
-    folder = os.path.join(os.path.abspath(args.artifacts), "stage")
+    folder = os.path.join(os.path.abspath(args.artifacts), STAGE)
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(args.site, folder)
+    for name in NAMES:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(name.encode())
     shutil.copy2(args.program, os.path.join(folder, "taliven.exe"))
     with open(os.path.join(folder, "taliven.ini"), "wb") as f:
         f.write(b"[Data]\r\nPort=%d\r\n" % port)
@@ -50,6 +60,31 @@ def stage(args, port):
 def fetch(port, path):
     with urllib.request.urlopen("http://127.0.0.1:%d%s" % (port, path), timeout=10) as answer:
         return answer.read()
+
+
+def raw_get(port, path):
+    """The whole answer to a GET of path, bytes sent as they are."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as connection:
+        connection.sendall(b"GET " + path + b" HTTP/1.0\r\n\r\n")
+        answer = b""
+        while chunk := connection.recv(65536):
+            answer += chunk
+    return answer
+
+
+def check_names(port):
+    """Each name asked for percent-encoded, as browsers send it, and raw, its UTF-8 bytes in the
+    request line; bytes that are not UTF-8 name nothing, not even café.txt, which code page 1252
+    reads them as; the own files stay refused in this folder too."""
+    for name in NAMES:
+        body = name.encode()
+        for path in (urllib.parse.quote("/" + name).encode(), b"/" + body):
+            answer = raw_get(port, path)
+            assert answer.startswith(b"HTTP/1.0 200 OK\r\n"), (path, answer[:300])
+            assert answer.endswith(b"\r\n\r\n" + body), (path, answer[-300:])
+    for path in (b"/caf%E9.txt", b"/caf\xe9.txt", b"/CgiFrm1.txt", b"/taliven.ini"):
+        answer = raw_get(port, path)
+        assert answer.startswith(b"HTTP/1.0 404 Not Found\r\n"), (path, answer[:300])
 
 
 def check_pages(port, folder, artifacts):
@@ -65,6 +100,7 @@ def check_pages(port, folder, artifacts):
     assert seen["welcomeTitle"] == "Welcome to Taliven", seen
     pages_e2e.check_confirmation(seen)
     pages_e2e.check_record(os.path.join(folder, "CgiFrm1.txt"), start, end)
+    check_names(port)
 
 
 def top_level(display, name):

@@ -709,6 +709,39 @@ TEST_F(HttpConnectionTest, AnswersPathsLeadingOutOfTheFolderAsNotFound) {
   }
 }
 
+// Names are UTF-8, asked for percent-encoded (as browsers send them) or raw. Bytes that are not
+// UTF-8 name no document, not even the one an 8-bit code page reads them as (café.txt in 1252).
+TEST_F(HttpConnectionTest, FindsNamesBeyondAsciiByTheirUtf8Bytes) {
+  const auto percent_encoded = [](std::string_view bytes) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string path;
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80) {
+        path += c;
+      } else {
+        path += {'%', kHex[byte >> 4], kHex[byte & 15]};
+      }
+    }
+    return path;
+  };
+  for (const std::u8string name : {u8"café.txt", u8"日本語のメモ.txt", u8"Łódź.txt"}) {
+    const std::string bytes(name.begin(), name.end());
+    std::ofstream(std::filesystem::path(DocDir) / name, std::ios::binary) << bytes;
+    for (const std::string& path : {"/" + percent_encoded(bytes), "/" + bytes}) {
+      SCOPED_TRACE(path);
+      const std::string answer = Exchange("GET " + path + " HTTP/1.0\r\n\r\n");
+      EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK\r\n")) << answer;
+      EXPECT_TRUE(answer.ends_with("\r\n\r\n" + bytes)) << answer;
+    }
+  }
+  for (const char* path : {"/caf%E9.txt", "/caf\xE9.txt", "/caf%C3%A9%FF.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Exchange("GET " + std::string(path) + " HTTP/1.0\r\n\r\n"),
+              NotFoundAnswer("HTTP/1.0", path));
+  }
+}
+
 // Only an unescaped "/" at the end asks for the default document; an escaped one names a folder.
 TEST_F(HttpConnectionTest, AnswersANameEndingInAnEscapedSeparatorAsNotFound) {
   for (const char* path : {"/a.txt%2F", "/a.txt%2f", "/sub/b.txt%2F%2E", "/sub%2F"}) {

@@ -32,6 +32,8 @@ TEST(IsSafeWindowsName, AllowsOrdinaryNamesWithEitherSeparator) {
                            "/a..b",
                            "/..a",
                            "/COM\xC2\xB4.txt",
+                           "/\xE6\x97\xA5\xE6\x9C\xAC/\xC5\x81\xC3\xB3\x64\xC5\xBA.txt",
+                           "/\xF0\x9F\x93\xB7.jpg",
                            "relative/name"}) {
     EXPECT_TRUE(IsSafeWindowsName(name)) << name;
   }
@@ -76,8 +78,13 @@ TEST(IsSafeWindowsName, RefusesNamesWithAWindowsMeaning) {
       {"/lpt9", "last parallel port"},
       {"/conin$", "console input"},
       {"/CONOUT$.txt", "console output"},
-      {"/COM\xB9", "serial port, superscript one in Latin-1"},
-      {"/lpt\xB2.txt", "parallel port, superscript two in Latin-1"},
+      {"/COM\xB9", "not UTF-8: serial port, superscript one in Latin-1"},
+      {"/lpt\xB2.txt", "not UTF-8: parallel port, superscript two in Latin-1"},
+      {"/caf\xE9.txt", "not UTF-8: Latin-1"},
+      {"/\xC0\xAE\xC0\xAE/secret.txt", "not UTF-8: overlong dots"},
+      {"/sub\xC0\xAFx", "not UTF-8: overlong slash"},
+      {"/\xED\xA0\x80.txt", "not UTF-8: a surrogate"},
+      {"/\xE6\x97.txt", "not UTF-8: a cut sequence"},
       {"/COM\xC2\xB3", "serial port, superscript three in UTF-8"},
       {"/LPT\xC2\xB9.htm", "parallel port, superscript one in UTF-8"},
       {"/sub/", "ends in a separator"},
