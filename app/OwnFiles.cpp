@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/NameSpelling.h"
+
 namespace app {
 namespace {
 
@@ -18,14 +20,27 @@ void TOwnFiles::SetNames(std::vector<std::string> names) {
   looked_at_.reset();
 }
 
-bool TOwnFiles::Contains(const platform::TFileStatus& file) {
+void TOwnFiles::SetLookUp(TOwnFilesLookUp lookUp) {
+  look_up_ = lookUp;
+  // What was remembered may come from another disk, or from looks that were never to be kept.
+  looked_at_.reset();
+}
+
+bool TOwnFiles::Contains(std::string_view document, const platform::TFileStatus& file) {
+  if (SpellsOwnName(document)) return true;
   if (MayHaveChangedSinceLastLook(file)) LookUp();
   return std::any_of(identities_.begin(), identities_.end(),
                      [&file](const auto& own) { return own == file.Identity; });
 }
 
+bool TOwnFiles::SpellsOwnName(std::string_view document) const {
+  return std::any_of(names_.begin(), names_.end(), [document](const std::string& own) {
+    return engine::IsSpellingOf(document, own, platform::kNativeNameRule);
+  });
+}
+
 bool TOwnFiles::MayHaveChangedSinceLastLook(const platform::TFileStatus& file) const {
-  if (!looked_at_) return true;
+  if (look_up_ == olEveryDocument || !looked_at_) return true;
   // Unknown where the system keeps no status time.
   if (file.StatusChange.tv_sec == 0 && file.StatusChange.tv_nsec == 0) return true;
   // A clock set back makes every later status time look old.

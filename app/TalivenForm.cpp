@@ -10,6 +10,7 @@
 #include "app/BuiltInPages.h"
 #include "app/DisplayText.h"
 #include "app/FormRecord.h"
+#include "engine/DocumentName.h"
 #include "engine/UrlDecode.h"
 #include "platform/AsciiCase.h"
 #include "platform/DateTimeText.h"
@@ -126,9 +127,11 @@ void TTalivenForm::BindServerEvents() {
   };
   HttpServer.OnPostedData = [this](engine::THttpServer&, engine::THttpConnection& Client,
                                    std::uint16_t) { HttpServerPostedData(Client); };
-  HttpServer.OnDocumentOpened = [this](engine::THttpServer&, engine::THttpConnection&,
+  HttpServer.OnDocumentOpened = [this](engine::THttpServer&, engine::THttpConnection& Client,
                                        const platform::TFileStatus& File, bool& Refused) {
-    if (FOwnFiles.Contains(File)) Refused = true;
+    // The name the engine opened: "." and ".." resolved, as the own names are written.
+    const std::string name = engine::ResolveDocumentName(Client.DocDir, Client.Document);
+    if (FOwnFiles.Contains(name, File)) Refused = true;
   };
 }
 
@@ -230,6 +233,8 @@ void TTalivenForm::StartButtonClick() {
   const std::string port = TrimBlanks(FView.PortText());
   HttpServer.SetPort(port);
   HttpServer.SetClientClass<TMyHttpConnection>();
+  // Asked again at each start: the folder's disk decides whether identities may be remembered.
+  FOwnFiles.SetLookUp(platform::KeepsFileIdentities(FProgramDir) ? olWhenChanged : olEveryDocument);
   HttpServer.Start();
   // A start that does nothing visible would look like a dead button.
   if (!HttpServer.IsListening()) {

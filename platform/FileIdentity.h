@@ -19,4 +19,13 @@ struct TFileIdentity {
 // can be found by that name. One system call (stat on Linux), no file is opened there.
 std::optional<TFileIdentity> IdentifyFile(const std::string& FileName);
 
+// True when the file system that holds `folder` may be trusted to keep what a name leads to,
+// so that identities looked up once may be remembered: each file keeps its identity while it
+// exists, and every new name it gets stamps its status time from this machine's clock. Only
+// ext2/3/4, xfs, btrfs, tmpfs and f2fs on Linux. Not FAT, exFAT or NTFS (some give each
+// spelling of a name, or each look after the kernel forgot the file, an identity of its own),
+// nor FUSE, network shares, overlays or any other; false when the system does not tell, and
+// always on Windows. One system call (statfs on Linux).
+bool KeepsFileIdentities(const std::string& folder);
+
 }  // namespace platform

@@ -45,6 +45,11 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 python3)
 # What the fuzz targets need: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# The disk tests also attach their exFAT image to a loop device and unmount with losetup and
+# umount of Debian's mount (required on every Debian system; named so that a trimmed one is
+# told).
+TEST_PACKAGES+=(mount)
+
 # The browser driver's npm project, wherever the sourcing script runs from.
 E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e" && pwd)"
 

@@ -38,4 +38,10 @@ std::optional<TFileIdentity> IdentifyFile(const std::string& FileName) {
   return IdentifyOpenFile(file.get());
 }
 
+bool KeepsFileIdentities(const std::string&) {
+  // Looked up for every document: FAT volumes keep no status time, and the look through the
+  // names also meets the short (8.3) names that lead to the same file.
+  return false;
+}
+
 }  // namespace platform

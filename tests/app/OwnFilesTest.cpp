@@ -1,4 +1,5 @@
-// The program's own files recognised by identity, remembered between looks.
+// The program's own files recognised by identity, remembered between looks or looked up for
+// every document.
 #include "app/OwnFiles.h"
 
 #include <gtest/gtest.h>
@@ -43,20 +44,44 @@ TEST(OwnFiles, AFileThatBecomesOneAfterTheLastLookIsKnownThroughEveryName) {
 
   TOwnFiles own(kMargin);
   own.SetNames({program, settings, record});
-  EXPECT_FALSE(own.Contains(StatusOf(document)));
-  EXPECT_TRUE(own.Contains(StatusOf(program)));
-  EXPECT_TRUE(own.Contains(StatusOf(folder / "settings-alias.txt")));
-  EXPECT_FALSE(own.Contains(StatusOf(folder / "old-alias.txt")));
+  own.SetLookUp(olWhenChanged);
+  const auto contains = [&own](const std::string& name) {
+    return own.Contains(name, StatusOf(name));
+  };
+  EXPECT_FALSE(contains(document));
+  EXPECT_TRUE(contains(program));
+  EXPECT_TRUE(contains(folder / "settings-alias.txt"));
+  EXPECT_FALSE(contains(folder / "old-alias.txt"));
   std::this_thread::sleep_for(kMargin * 4);
 
   // Renamed onto an own name: the record file is made, the settings file written anew.
   std::filesystem::rename(folder / "old.txt", record);
   std::filesystem::rename(folder / "new.ini", settings);
-  EXPECT_TRUE(own.Contains(StatusOf(folder / "old-alias.txt")));
-  EXPECT_TRUE(own.Contains(StatusOf(folder / "new-alias.txt")));
-  EXPECT_FALSE(own.Contains(StatusOf(document)));
+  EXPECT_TRUE(contains(folder / "old-alias.txt"));
+  EXPECT_TRUE(contains(folder / "new-alias.txt"));
+  EXPECT_FALSE(contains(document));
   // The replaced settings file is a document now.
-  EXPECT_FALSE(own.Contains(StatusOf(folder / "settings-alias.txt")));
+  EXPECT_FALSE(contains(folder / "settings-alias.txt"));
+}
+
+// Where the disk cannot be trusted, an own file is known whatever its status time says: one
+// whose identity is new while its time is old (the kernel forgot it and gave it a new inode
+// number; its times come from a server whose clock is behind).
+TEST(OwnFiles, LookedUpForEveryDocumentAFileIsKnownWhateverItsStatusTime) {
+  TempFolder folder;
+  const std::string settings = folder.WriteFile("set.ini", "[Data]");
+  const std::string document = folder.WriteFile("doc.txt", "document");
+  TOwnFiles own(kMargin);
+  own.SetNames({settings});
+  own.SetLookUp(olEveryDocument);
+  ASSERT_FALSE(own.Contains(document, StatusOf(document)));  // a first look
+  folder.WriteFile("new.ini", "[Data]\r\nPort=81");
+  std::filesystem::rename(folder / "new.ini", settings);
+  std::filesystem::create_hard_link(settings, folder / "alias.txt");
+  platform::TFileStatus status = StatusOf(folder / "alias.txt");
+  status.StatusChange.tv_sec -= 3600;
+  EXPECT_TRUE(own.Contains(folder / "alias.txt", status));
+  EXPECT_FALSE(own.Contains(document, StatusOf(document)));
 }
 
 }  // namespace

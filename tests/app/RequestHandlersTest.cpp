@@ -355,18 +355,22 @@ TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
   EXPECT_EQ(Records(), Lines{"T Big.Top@127.0.0.1"});
 }
 
-// The program's own files are refused by what they are, however a request reaches them; other
-// files, even with a like name or the same bytes, are documents. Every request is still
-// numbered and shown.
+// The program's own files are refused by what they are and by their names in any spelling,
+// however a request reaches them; other files, even with a like name, a like name in another
+// folder or the same bytes, are documents. Every request is still numbered and shown.
 TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
   folder.WriteFile("taliven", "program");
   folder.WriteFile("taliven.log", "log");
   const std::string record = "20240131 143005 Ann.Smith@10.0.0.7\r\n";
   folder.WriteFile("CgiFrm1.txt", record);
   folder.WriteFile("index.htm", "home");
+  // Other files on this disk, but the own files themselves on a disk that ignores case.
   folder.WriteFile("CGIFRM1.TXT", "another file");
+  folder.WriteFile("Taliven.Ini.", "another file");
+  folder.WriteFile("TALIVEN ", "another file");
+  folder.WriteFile("taliven.ini.bak", "a backup");
+  folder.WriteFile("sub/taliven.ini", "a document");
   folder.WriteFile("copy.txt", record);
-  folder.MakeFolder("sub");
   std::filesystem::create_hard_link(InFolder("CgiFrm1.txt"), InFolder("record-link.txt"));
   std::filesystem::create_hard_link(InFolder("taliven.ini"), InFolder("sub/settings.txt"));
   std::filesystem::create_hard_link(InFolder("taliven"), InFolder("program.bin"));
@@ -378,6 +382,7 @@ TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
       "//CgiFrm1.txt",  "/./CgiFrm1.txt",   "/%43giFrm1.txt",      "/sub/../taliven.ini",
       "/taliven%2Eini", "/record-link.txt", "/sub/settings.txt",   "/program.bin",
       "/record.htm",    "/sub/log.txt",     "/sub/up/CgiFrm1.txt", "/sub/up/sub/settings.txt",
+      "/CGIFRM1.TXT",   "/Taliven.Ini.",    "/TALIVEN%20",         "/sub/../cgifrm1.TXT",
   };
   for (const char* path : refused) {
     for (const char* method : {"GET ", "HEAD "}) {
@@ -386,8 +391,11 @@ TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
           << method << path;
     }
   }
-  const std::pair<const char*, std::string> served[] = {
-      {"/index.htm", "home"}, {"/CGIFRM1.TXT", "another file"}, {"/copy.txt", record}};
+  const std::pair<const char*, std::string> served[] = {{"/index.htm", "home"},
+                                                        {"/taliven.ini.bak", "a backup"},
+                                                        {"/sub/taliven.ini", "a document"},
+                                                        {"/sub/up/sub/taliven.ini", "a document"},
+                                                        {"/copy.txt", record}};
   for (const auto& [path, content] : served) {
     const std::string answer = Fetch("GET " + std::string(path) + "\r\n\r\n");
     EXPECT_TRUE(StartsWith(answer, "HTTP/1.0 200 OK\r\n")) << path;
@@ -397,7 +405,7 @@ TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
   ASSERT_EQ(lines.size(), std::size(refused) * 2 + std::size(served));
   EXPECT_EQ(lines[0], "[T 127.0.0.1] 1: GET /taliven");
   EXPECT_EQ(lines[1], "2: HEAD /taliven");
-  EXPECT_EQ(lines.back(), "[T 127.0.0.1] 35: GET /copy.txt");
+  EXPECT_EQ(lines.back(), "[T 127.0.0.1] " + std::to_string(lines.size()) + ": GET /copy.txt");
 }
 
 // Own files made or made anew while the program runs are known as they are then: the record

@@ -64,5 +64,16 @@ TEST_F(FileIdentityTest, AFileReplacedUnderItsNameIsAnotherFile) {
   EXPECT_EQ(IdentifyFile(folder / "hard.txt"), before);
 }
 
+// Identities are remembered only on the disks that keep them: tmpfs does; the kernel's process
+// folder, a missing folder and a name the system cannot take give no answer to trust. (The FAT
+// and exFAT disks through FUSE are tried by the program's end-to-end test.)
+TEST(KeepsFileIdentities, OnlyForFileSystemsThatKeepThem) {
+  for (const std::string& folder : {"/proc"s, "/no/such/folder"s, "/tmp\0x"s, ""s}) {
+    EXPECT_FALSE(KeepsFileIdentities(folder)) << folder;
+  }
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  EXPECT_TRUE(KeepsFileIdentities("/dev/shm"));
+}
+
 }  // namespace
 }  // namespace platform
