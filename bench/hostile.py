@@ -7,11 +7,12 @@ server (tests/stress/stress.py's Server) in a fresh folder and stops it by its p
                                                  head (Content-Length 65536 and 1048576)
   hostile.py slow-form       --program TALIVEN   worst time-page latency while a 64 KiB form body
                                                  arrives in 2 KiB pieces every 10 ms
-  hostile.py trickled-forms --program TALIVEN   four clients each post a 64 KiB form body in
-                                                 4,096 pieces of 16 bytes, 1 ms apart: the worst
-                                                 latency of a 100-byte document meanwhile, the
-                                                 program's CPU time and log bytes per post (the
-                                                 log's with build/release/bench/logging_taliven)
+  hostile.py trickled-forms --program TALIVEN   one client, then four at once, each post a
+                                                 64 KiB form body in 4,096 pieces of 16 bytes,
+                                                 1 ms apart: the program's CPU time and log
+                                                 bytes per post (the log's with
+                                                 build/release/bench/logging_taliven), and the
+                                                 worst latency of a 100-byte document meanwhile
   hostile.py growing-file    --server DOCSERVE   body bytes of a 30 MB file that grows by 1 MB
                                                  during the transfer
   hostile.py all --server DOCSERVE --program TALIVEN
