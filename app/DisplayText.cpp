@@ -27,4 +27,14 @@ std::string OneLineText(std::string_view bytes) {
   return text;
 }
 
+std::string PostedDataLine(std::string_view received) {
+  std::string_view shown = received.substr(0, kShownPostedBytes);
+  shown = shown.substr(0, shown.find('\0'));  // all of it when there is none
+  std::string line = "Data: '" + OneLineText(shown) + "'";
+  if (received.size() > kShownPostedBytes) {
+    line += " ... (" + std::to_string(received.size()) + " bytes)";
+  }
+  return line;
+}
+
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/WaitingLines.h"
 #include "engine/HttpConnection.h"
 
 namespace app {
@@ -15,6 +16,8 @@ class TMyHttpConnection : public engine::THttpConnection {
   // The posted data of the current recorder request received so far. It grows with the bytes
   // that arrive, never by the declared length in advance.
   std::string PostData;
+  // Where the request's "Data: '" line waits for the display, so that a later one replaces it.
+  TWaitingLines::TTicket DataLine;
 };
 
 }  // namespace app

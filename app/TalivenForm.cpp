@@ -6,6 +6,7 @@
 #include <exception>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/BuiltInPages.h"
 #include "app/DisplayText.h"
@@ -38,8 +39,7 @@ constexpr std::string_view kLogTimePattern = "HH:NN:SS YYYY/MM/DD";
 constexpr std::string_view kTimePagePath = "/time.htm";
 constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
 // The largest form body that the recorder takes (a two-field form is a few hundred bytes); a
-// longer one is refused before any of it is held. Every arrival shows all received so far, so
-// the display's work grows with the square of this.
+// longer one is refused before any of it is held.
 constexpr std::int32_t kMaxPostedLength = 65536;
 // The recorder takes the bytes that have arrived in pieces of this size.
 constexpr int kPostedPieceSize = 4096;
@@ -205,8 +205,7 @@ void TTalivenForm::FormShow() {
     autoHide = ini.ReadBool(kSection, "AutoHide", false);
   }
   FView.SetClientCountText("0 clients");
-  FPendingLines.clear();
-  FView.ClearActivityDisplay();
+  EmptyActivityDisplay();
   StartButtonClick();
   SetCheckedState(TFormCheckBox::AutoHide, autoHide, &TTalivenForm::CheckBox_AutoHideClick);
   if (autoHide) Timer_Hide.Start();
@@ -248,8 +247,7 @@ void TTalivenForm::StopButtonClick() {
 }
 
 void TTalivenForm::ClearButtonClick() {
-  FPendingLines.clear();
-  FView.ClearActivityDisplay();
+  EmptyActivityDisplay();
 }
 
 void TTalivenForm::HttpServerServerStarted() {
@@ -317,6 +315,7 @@ void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
   Flags = engine::hgAcceptData;
   client.SetLineMode(false);  // the body arrives as raw bytes, those that came with the header too
   client.PostData.clear();
+  client.DataLine = {};
 }
 
 void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
@@ -337,8 +336,7 @@ void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
     if (count < wanted) break;  // all that has arrived
   }
   if (client.PostData.size() == before) return;
-  // Everything received so far, up to a zero byte, on one line.
-  AddActivityLine("Data: '" + OneLineText(client.PostData.c_str()) + "'");
+  ShowDataLine(client);
   // Only the recorder's path has its body accepted.
   if (client.PostData.size() == declared) RecordFormData(client);
 }
@@ -362,17 +360,23 @@ void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
 }
 
 void TTalivenForm::AddActivityLine(const std::string& line) {
-  FPendingLines.push_back(line);
+  AddWaitingLine(line);
+}
+
+TWaitingLines::TTicket TTalivenForm::AddWaitingLine(std::string line) {
   if (!FDisplayTimer.IsActive()) FDisplayTimer.Start();
-  if (!FLogOpen) return;
-  try {
-    FLogFile.WriteLine(line);
-  } catch (const platform::EInOutError& e) {
-    // Straight to the display, after the line: this one is neither trimmed, scrolled to nor
-    // logged.
-    ShowPendingActivityLines();
-    FView.AppendActivityLineAsIs("*** Exception" + std::string(e.KindName()) + ": " + e.what() +
-                                 " writing to log file ***");
+  return FPendingLines.Add(std::move(line));
+}
+
+// A body that trickles in makes one line per refresh, not one per arrival: a later line of the
+// request takes the place of its line that still waits, and each line costs at most what
+// PostedDataLine shows, however long the body has grown.
+void TTalivenForm::ShowDataLine(TMyHttpConnection& client) {
+  std::string line = PostedDataLine(client.PostData);
+  if (std::string* waiting = FPendingLines.Find(client.DataLine)) {
+    *waiting = std::move(line);
+  } else {
+    client.DataLine = AddWaitingLine(std::move(line));
   }
 }
 
@@ -381,11 +385,40 @@ void TTalivenForm::ShowPendingActivityLines() {
   if (std::exchange(FClientCountChanged, false)) {
     FView.SetClientCountText(std::to_string(HttpServer.ClientCount()) + " clients");
   }
-  FDisplayTimer.SetInterval(FPendingLines.size() >= kDisplayLineLimit ? kFloodDisplayDelay
+  FDisplayTimer.SetInterval(FPendingLines.Size() >= kDisplayLineLimit ? kFloodDisplayDelay
                                                                       : kDisplayDelay);
-  if (FPendingLines.empty()) return;
-  FView.AppendActivityLines(FPendingLines, kDisplayLineLimit);
-  FPendingLines.clear();
+  if (FPendingLines.Empty()) return;
+  const std::vector<std::string> lines = FPendingLines.Take();
+  // A failed log write is reported right after its line, outside the display's line rule.
+  auto shown = lines.begin();
+  for (auto line = lines.begin(); line != lines.end(); ++line) {
+    const std::optional<std::string> failure = LogActivityLine(*line);
+    if (!failure) continue;
+    FView.AppendActivityLines(std::vector<std::string>(shown, line + 1), kDisplayLineLimit);
+    FView.AppendActivityLineAsIs(*failure);
+    shown = line + 1;
+  }
+  if (shown == lines.begin()) {
+    FView.AppendActivityLines(lines, kDisplayLineLimit);
+  } else if (shown != lines.end()) {
+    FView.AppendActivityLines(std::vector<std::string>(shown, lines.end()), kDisplayLineLimit);
+  }
+}
+
+std::optional<std::string> TTalivenForm::LogActivityLine(const std::string& line) {
+  if (!FLogOpen) return std::nullopt;
+  try {
+    FLogFile.WriteLine(line);
+  } catch (const platform::EInOutError& e) {
+    return "*** Exception" + std::string(e.KindName()) + ": " + e.what() +
+           " writing to log file ***";
+  }
+  return std::nullopt;
+}
+
+void TTalivenForm::EmptyActivityDisplay() {
+  ShowPendingActivityLines();
+  FView.ClearActivityDisplay();
 }
 
 void TTalivenForm::ListHeaderLines(const engine::THttpConnection& client) {
@@ -398,6 +431,8 @@ void TTalivenForm::ListHeaderLines(const engine::THttpConnection& client) {
 
 void TTalivenForm::OpenLogFile() {
   if (FLogOpen) return;
+  // The lines added before the log opened are not logged.
+  ShowPendingActivityLines();
   try {
     FLogFile.Open(FLogFileName);
     FLogFile.WriteLine(LogMarkLine("Log file opened."));
@@ -410,6 +445,8 @@ void TTalivenForm::OpenLogFile() {
 
 void TTalivenForm::CloseLogFile() {
   if (!FLogOpen) return;
+  // Nothing that waits for the display is lost to the log.
+  ShowPendingActivityLines();
   FLogOpen = false;
   FLogFile.WriteLine(LogMarkLine("Log file Closed."));
   FLogFile.Close();

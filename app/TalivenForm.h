@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "app/FormView.h"
 #include "app/LoopTimer.h"
 #include "app/MyHttpConnection.h"
 #include "app/OwnFiles.h"
 #include "app/UrlOpener.h"
+#include "app/WaitingLines.h"
 #include "engine/HttpServer.h"
 #include "platform/MessageLoop.h"
 #include "platform/TextFileWriter.h"
@@ -39,9 +40,10 @@ class TTalivenForm {
 
   // One line to the activity display and, while the log file is open, to the log file. The
   // display shows the lines of a burst together, at most kDisplayDelay later (a quarter of a
-  // second while a flood of requests fills it).
+  // second while a flood of requests fills it); the log gets them then, in the same order.
   void AddActivityLine(const std::string& line);
-  // Shows the lines added since the display was last changed, now.
+  // Shows the lines added since the display was last changed, now, and logs them while the log
+  // file is open.
   void ShowPendingActivityLines();
   // The request's header lines to the display, while DisplayHeaderCheckBox is checked.
   void ListHeaderLines(const engine::THttpConnection& client);
@@ -110,6 +112,13 @@ class TTalivenForm {
   void SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
   // Appends the posted form to the record file and answers with the confirmation page.
   void RecordFormData(TMyHttpConnection& Client);
+  TWaitingLines::TTicket AddWaitingLine(std::string line);
+  // The request's "Data: '" line for the body received so far.
+  void ShowDataLine(TMyHttpConnection& client);
+  // Writes one shown line to the log while it is open; the display's report of a failure.
+  std::optional<std::string> LogActivityLine(const std::string& line);
+  // Empties the display; the lines that wait for it reach the log first.
+  void EmptyActivityDisplay();
   // Counts one more request and returns its number as text.
   std::string NextRequestNumber();
   std::string RecordFileName() const;
@@ -123,9 +132,9 @@ class TTalivenForm {
   bool FInitialized = false;
   // GET, HEAD and POST requests since the program started; never reset.
   std::int64_t FRequestCount = 0;
-  std::vector<std::string> FPendingLines;  // added, not yet shown
-  TLoopTimer FDisplayTimer;                // shows the pending lines and the client count
-  bool FClientCountChanged = false;        // the client-count label is behind
+  TWaitingLines FPendingLines;       // added, not yet shown nor logged
+  TLoopTimer FDisplayTimer;          // shows the pending lines and the client count
+  bool FClientCountChanged = false;  // the client-count label is behind
   platform::TextFileWriter FLogFile;
   std::string FLogFileName;
   TOwnFiles FOwnFiles;  // not documents, however a request reaches them

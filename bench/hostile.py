@@ -10,6 +10,12 @@ server (tests/stress/stress.py's Server) in a fresh folder and stops it by its p
                                                  head (Content-Length 65536 and 1048576)
   hostile.py slow-form       --program TALIVEN   worst time-page latency while a 64 KiB form body
                                                  arrives in 2 KiB pieces every 10 ms
+  hostile.py trickled-forms --program TALIVEN   one client, then four at once, each post a
+                                                 64 KiB form body in 4,096 pieces of 16 bytes,
+                                                 1 ms apart: the program's CPU time and log
+                                                 bytes per post (the log's with
+                                                 build/release/bench/logging_taliven), and the
+                                                 worst latency of a 100-byte document meanwhile
   hostile.py growing-file    --server DOCSERVE   body bytes of a 30 MB file that grows by 1 MB
                                                  during the transfer
   hostile.py all --server DOCSERVE --program TALIVEN
@@ -21,6 +27,7 @@ import select
 import socket
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
@@ -224,6 +231,113 @@ def slow_form(args, size=65536, piece=2048, interval=0.010):
             server.stop()
 
 
+def trickle_form(port, size, piece, interval, statuses):
+    """Posts a form body of size bytes, each piece in a segment of its own at its own time;
+    appends the answer's status line to statuses."""
+    body = b"FirstName=Slow&LastName=Form&pad="
+    body += b"a" * (size - len(body))
+    with socket.create_connection((HOST, port), timeout=60) as s:
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        s.sendall(b"POST /cgi-bin/cgifrm1.exe HTTP/1.0\r\nContent-Length: %d\r\n\r\n" % size)
+        due = time.monotonic()
+        for start in range(0, size, piece):
+            s.sendall(body[start:start + piece])
+            due += interval
+            time.sleep(max(0.0, due - time.monotonic()))
+        answer = b""
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+    statuses.append(answer.split(b"\r\n")[0].decode())
+
+
+def small_get_once(port):
+    started = time.monotonic()
+    with socket.create_connection((HOST, port), timeout=60) as s:
+        s.sendall(b"GET /small.txt HTTP/1.0\r\n\r\n")
+        while s.recv(65536):
+            pass
+    return time.monotonic() - started
+
+
+def trickle_forms(port, senders, size, piece, interval, probe_every=None):
+    """Posts from several clients at once; with probe_every, asks for the small document at that
+    pace meanwhile. Returns the answers' status lines and the latencies."""
+    statuses, latencies = [], []
+    threads = [threading.Thread(target=trickle_form, args=(port, size, piece, interval, statuses))
+               for _ in range(senders)]
+    for thread in threads:
+        thread.start()
+    while probe_every is not None and any(thread.is_alive() for thread in threads):
+        latencies.append(small_get_once(port))
+        time.sleep(probe_every)
+    for thread in threads:
+        thread.join(120)
+    return statuses, latencies
+
+
+def log_size(folder):
+    try:
+        return os.path.getsize(os.path.join(folder, "taliven.log"))
+    except FileNotFoundError:
+        return None
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def trickled_forms(args, senders=4, size=65536, piece=16, interval=0.001, probe_every=0.005):
+    """Form bodies that trickle in: one alone and then several at once, for the program's CPU
+    time and log bytes per post, then several again with a 100-byte document asked for every
+    5 ms, for its worst latency; the document alone first, for the machine's own noise.
+    Wall-clock latencies need an idle machine."""
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "small.txt"), "wb") as f:
+            f.write(b"s" * 100)
+        server = stress.Server(argparse.Namespace(program=args.program, server=None), folder)
+        try:
+            if args.nice is not None:
+                os.setpriority(os.PRIO_PROCESS, server.pid, args.nice)
+            quiet = []
+            end = time.monotonic() + 2.0
+            while time.monotonic() < end:
+                quiet.append(small_get_once(server.port))
+                time.sleep(probe_every)
+            ticks_before = server.cpu_ticks()
+            statuses, _ = trickle_forms(server.port, 1, size, piece, interval)
+            time.sleep(0.5)
+            alone_ms = (server.cpu_ticks() - ticks_before) * 1000 / stress.TICKS
+            log_before = log_size(folder)
+            ticks_before = server.cpu_ticks()
+            started = time.monotonic()
+            more, _ = trickle_forms(server.port, senders, size, piece, interval)
+            statuses += more
+            took = time.monotonic() - started
+            time.sleep(0.5)  # the display and the log get the last lines within 250 ms
+            cpu_ms = (server.cpu_ticks() - ticks_before) * 1000 / stress.TICKS
+            log_after = log_size(folder)
+            logged = ("%.0f log bytes per post" % ((log_after - log_before) / senders)
+                      if log_before is not None else "no log")
+            more, latencies = trickle_forms(server.port, senders, size, piece, interval,
+                                            probe_every)
+            statuses += more
+            print("trickled-forms: %d clients each posted %d bytes in %d-byte pieces %.0f ms "
+                  "apart (%.1f s for all): the program's CPU time %.0f ms per post (%.0f ms for "
+                  "one post alone), %s; latency of a 100-byte document meanwhile %.1f ms worst, "
+                  "%.1f ms 99th percentile, over %d requests (%.1f ms and %.1f ms over %d "
+                  "without the posts); answers %s"
+                  % (senders, size, piece, interval * 1000, took, cpu_ms / senders, alone_ms,
+                     logged, max(latencies) * 1000, percentile(latencies, 0.99) * 1000,
+                     len(latencies), max(quiet) * 1000, percentile(quiet, 0.99) * 1000,
+                     len(quiet), sorted(set(statuses))))
+        finally:
+            server.stop()
+
+
 def growing_file(args, size=30 * MB, growth=1 * MB):
     """A document that grows after its answer has begun."""
     with tempfile.TemporaryDirectory() as folder:
@@ -256,18 +370,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("measurement", choices=["header-flood", "held-heads", "recorder-heads",
-                                                "slow-form", "growing-file", "all"])
+                                                "slow-form", "trickled-forms", "growing-file",
+                                                "all"])
     parser.add_argument("--server", help="docserve")
     parser.add_argument("--program", help="taliven")
     parser.add_argument("--line-cost", type=int, default=LINE_COST,
                         help="held-heads: what the bound counts per header line beyond its "
                         "bytes (default %(default)s; 0 for a server that counts bytes alone)")
-    parser.add_argument("--nice", type=int, help="slow-form: the program's nice value (below 0 "
-                        "needs root), to judge latency on a busy machine")
+    parser.add_argument("--nice", type=int, help="slow-form, trickled-forms: the program's nice "
+                        "value (below 0 needs root), to judge latency on a busy machine")
     args = parser.parse_args()
     stress.raise_own_descriptor_limit()
     engine = {"header-flood": header_flood, "growing-file": growing_file}
-    program = {"recorder-heads": recorder_heads, "slow-form": slow_form}
+    program = {"recorder-heads": recorder_heads, "slow-form": slow_form,
+               "trickled-forms": trickled_forms}
     either = {"held-heads": held_heads}  # runs for each of the two that is given
     every = {**engine, **either, **program}
     chosen = every if args.measurement == "all" else {args.measurement: every[args.measurement]}

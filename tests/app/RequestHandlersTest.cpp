@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
@@ -351,8 +352,41 @@ TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
   ASSERT_TRUE(SendWhileServing(client, Post(kRecorder, body)));
   ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
   EXPECT_EQ(client.Received(), ConfirmationPage("Big.Top@127.0.0.1"));
-  EXPECT_EQ(DataLines().back(), "Data: '" + body + "'");
+  EXPECT_EQ(DataLines().back(), "Data: '" + body.substr(0, 1000) + "' ... (65536 bytes)");
   EXPECT_EQ(Records(), Lines{"T Big.Top@127.0.0.1"});
+}
+
+// Each arrival of a body that trickles in replaces the request's line that waits for the next
+// refresh, which comes at most every 40 ms; the log gets the display's lines at the refresh,
+// also those that wait when it closes.
+TEST_F(RequestHandlersTest, ATrickledBodyLeavesOneDataLinePerRefreshInDisplayAndLog) {
+  form->WriteLogFileCheckBox->setChecked(true);
+  const std::string body = "FirstName=Ann&LastName=" + std::string(1100 - 23, 'x');
+  RawClient client(port);
+  client.Send(PostHeader(kRecorder, "Content-Length: 1100\r\n"));
+  ASSERT_TRUE(WaitFor([&] { return form->HttpServer.ClientCount() == 1; }));
+  const auto& connection =
+      dynamic_cast<const TMyHttpConnection&>(form->HttpServer.Listener->Client(0));
+  const auto start = std::chrono::steady_clock::now();
+  constexpr std::size_t kPiece = 10;
+  for (std::size_t sent = kPiece; sent < body.size(); sent += kPiece) {
+    client.Send(body.substr(sent - kPiece, kPiece));
+    ASSERT_TRUE(WaitFor([&] { return connection.PostData.size() == sent; }));
+  }
+  client.Send(body.substr(body.size() - kPiece));  // the connection ends after the answer
+  ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
+  const auto refreshes = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(40);
+  form->WriteLogFileCheckBox->setChecked(false);
+
+  const Lines data = DataLines();
+  ASSERT_FALSE(data.empty());
+  EXPECT_LE(static_cast<long long>(data.size()), refreshes + 2) << "of 110 arrivals";
+  EXPECT_EQ(data.back(), "Data: '" + body.substr(0, 1000) + "' ... (1100 bytes)");
+  Lines logged = CrLfLines(ReadFile(InFolder("taliven.log")));
+  ASSERT_GE(logged.size(), 2u);
+  const Lines shown = DisplayLines();
+  EXPECT_EQ(Lines(logged.begin() + 1, logged.end() - 1), Lines(shown.begin() + 1, shown.end()));
+  EXPECT_EQ(Records(), Lines{"T Ann." + std::string(1077, 'x') + "@127.0.0.1"});
 }
 
 // The program's own files are refused by what they are and by their names in any spelling,
