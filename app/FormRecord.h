@@ -18,7 +18,8 @@ std::string FormRecordLine(const platform::LocalDateTime& when, std::string_view
                            std::string_view last, std::string_view address);
 
 // Appends records to the file at path as platform::AppendLocked does: created when missing,
-// never waited for while another holder has it locked; throws EInOutError on failure.
+// refused when it is a link or no regular file (a visitor's line must never reach a file it
+// leads to), never waited for while another holder has it locked; throws EInOutError on failure.
 void AppendToRecordFile(const std::string& path, std::string_view bytes);
 
 }  // namespace app

@@ -46,7 +46,9 @@ std::int64_t SeekFile(FileHandle file, std::int64_t offset, TSeekOrigin origin);
 std::int64_t FileSizeOf(FileHandle file);
 
 // Opens name for appending, creating it (mode 0644 on Linux) when missing; other programs may
-// read it meanwhile. kNoFile with error set when it cannot be opened.
+// read it meanwhile. Only a regular file is opened: a symbolic link (or on Windows a junction)
+// is refused, never followed, and a FIFO or device refused without waiting. kNoFile with error
+// set when it cannot be opened or is refused.
 FileHandle OpenFileToAppend(const std::string& name, int& error);
 // Writes some of bytes: the count written, or -1 with error set.
 std::ptrdiff_t WriteToFile(FileHandle file, const char* bytes, std::size_t count, int& error);
@@ -57,8 +59,9 @@ enum class WholeFileRead { kRead, kMissing, kUnreadable };
 // Reads a whole file; a missing file (or folder) is kMissing.
 WholeFileRead ReadWholeFile(const std::string& name, std::string& content);
 // Replaces the content of name so that a failure at any point leaves the old content: a new
-// file beside it, written, forced to the disk and renamed over it. A symbolic link's target is
-// replaced, the link kept; the replaced file's permissions are kept. False when it fails.
+// file beside it, under a name nobody has taken, written, forced to the disk and renamed over
+// it. A symbolic link at name is replaced by that file, its target never written; the replaced
+// file's permissions are kept. False when it fails.
 bool ReplaceFileContent(const std::string& name, std::string_view content);
 
 }  // namespace platform

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
@@ -74,18 +74,14 @@ class TemporaryFile {
   int fd_ = -1;
 };
 
-// The file that a write replaces: the target of a symbolic link, so that the link stays.
-std::string ReplacedPath(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
-
-// The mode of the replaced file, or that of a newly created file when there is none.
+// The mode of the file whose content is replaced, or that of a newly created file when there is
+// none. A symbolic link's target lends its mode, as its content was read through the link: what
+// it kept from other users stays kept.
 mode_t ModeFor(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
+  if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    return status.st_mode & 07777;
+  }
   // Reading the mask means setting it; the program has a single thread.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -143,9 +139,21 @@ std::int64_t FileSizeOf(FileHandle file) {
 }
 
 FileHandle OpenFileToAppend(const std::string& name, int& error) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) error = errno;
-  return fd < 0 ? kNoFile : fd;
+  // Never through a symbolic link, which could lead to any file of the user, and never waiting
+  // for a FIFO's reader. O_NONBLOCK changes nothing for a regular file's writes.
+  UniqueFd file(::open(name.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+  struct stat info {};
+  if (!file || ::fstat(file.Get(), &info) != 0) {
+    error = errno;
+    return kNoFile;
+  }
+  // A FIFO with a reader, or a device: no file to keep lines in.
+  if (!S_ISREG(info.st_mode)) {
+    error = ENXIO;
+    return kNoFile;
+  }
+  return file.Release();
 }
 
 std::ptrdiff_t WriteToFile(FileHandle file, const char* bytes, std::size_t count, int& error) {
@@ -178,9 +186,8 @@ WholeFileRead ReadWholeFile(const std::string& name, std::string& content) {
 }
 
 bool ReplaceFileContent(const std::string& name, std::string_view content) {
-  const std::string target = ReplacedPath(name);
-  TemporaryFile temporary(target);
-  return temporary.Commit(content, ModeFor(target), target);
+  TemporaryFile temporary(name);
+  return temporary.Commit(content, ModeFor(name), name);
 }
 
 }  // namespace platform

@@ -1,20 +1,20 @@
 #include "platform/LockedAppend.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/FileCalls.h"
 #include "platform/InOutError.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
 
 void AppendLocked(const std::string& path, std::string_view bytes) {
-  // Non-blocking: a FIFO put in the file's place must not stop the server's only thread.
-  UniqueFd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
-  if (!file) throw EInOutError(errno);
+  int error = 0;
+  UniqueFd file(static_cast<int>(OpenFileToAppend(path, error)));
+  if (!file) throw EInOutError(error);
   // Waiting for another holder would stop every connection with it.
   if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) throw EInOutError(errno);
   while (!bytes.empty()) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
@@ -59,6 +60,44 @@ timespec ToTimespec(const FILETIME& time) {
   result.tv_sec = static_cast<time_t>(seconds);
   result.tv_nsec = static_cast<long>(rest * 100);
   return result;
+}
+
+// Whether a file opened without following reparse points is one to write lines to: a disk file,
+// no folder, and no link of any kind (symbolic link, junction). A reparse point that is no link
+// (a file kept by a cloud or deduplication filter) is the file itself.
+bool IsPlainFile(HANDLE file) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (GetFileType(file) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info) ||
+      (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  return !(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+         !IsReparseTagNameSurrogate(info.ReparseTag);
+}
+
+// Creates a new file beside name under a name nobody has taken, never opening an existing file
+// or link: name and "." and six hexadecimal digits from the process, the clock and a count.
+// INVALID_HANDLE_VALUE when no such name could be had.
+HANDLE CreateNewFileBeside(const std::string& name, std::string& created) {
+  static unsigned count = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const auto mixed = static_cast<unsigned>(GetCurrentProcessId() * 2654435761u) ^
+                       static_cast<unsigned>(now.QuadPart) ^ ++count * 40503u;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ".%06x", mixed & 0xFFFFFFu);
+    created = name + suffix;
+    const HANDLE file = CreateFileW(WideName(created).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE ||
+        (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)) {
+      return file;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -118,11 +157,19 @@ std::int64_t FileSizeOf(FileHandle file) {
 }
 
 FileHandle OpenFileToAppend(const std::string& name, int& error) {
-  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
-  const HANDLE file = CreateFileW(WideName(name).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) error = LastErrno();
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end. A link is opened
+  // itself, not followed, and refused.
+  const HANDLE file =
+      CreateFileW(WideName(name).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastErrno();
+  } else if (!IsPlainFile(file)) {
+    CloseHandle(file);
+    error = EACCES;
+    return kNoFile;
+  }
   return Handle(file);
 }
 
@@ -158,9 +205,8 @@ WholeFileRead ReadWholeFile(const std::string& name, std::string& content) {
 }
 
 bool ReplaceFileContent(const std::string& name, std::string_view content) {
-  const std::string temporary = name + ".new";
-  const HANDLE file = CreateFileW(WideName(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string temporary;
+  const HANDLE file = CreateNewFileBeside(name, temporary);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = true;
   while (written && !content.empty()) {
@@ -172,7 +218,8 @@ bool ReplaceFileContent(const std::string& name, std::string_view content) {
   }
   written = written && FlushFileBuffers(file);
   CloseHandle(file);
-  // Replacing in one step keeps the old content when anything before it failed.
+  // Replacing in one step keeps the old content when anything before it failed. A link at
+  // name is replaced itself, its target never written.
   if (!written || !MoveFileExW(WideName(temporary).c_str(), WideName(name).c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(WideName(temporary).c_str());

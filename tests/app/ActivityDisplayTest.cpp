@@ -13,6 +13,7 @@
 #include "engine/HttpConnection.h"
 #include "tests/app/DisplayModel.h"
 #include "tests/app/FormFixture.h"
+#include "tests/support/posix/FileSizeLimit.h"
 
 namespace app {
 namespace {
@@ -153,11 +154,29 @@ TEST_F(ActivityDisplayTest, AFailedOpeningIsShownOnceAndUnchecksTheBox) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A link in the log's place (to a file of the user, or to none) is a log that cannot be opened:
+// nothing reaches where it leads.
+TEST_F(ActivityDisplayTest, ALinkInTheLogsPlaceIsNeverWrittenThrough) {
+  const std::string target = folder.WriteFile("profile", "echo hello\n");
+  for (const std::string& leadsTo : {target, InFolder("missing")}) {
+    std::filesystem::create_symlink(leadsTo, InFolder("taliven.log"));
+    CheckLogBox(true);
+    EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked()) << leadsTo;
+    form->AddActivityLine("not logged");
+    EXPECT_EQ(DisplayLines(), (Lines{"*** Unable to open log file ***", "not logged"})) << leadsTo;
+    form->ClearButton->click();
+    std::filesystem::remove(InFolder("taliven.log"));
+  }
+  EXPECT_EQ(ReadFile(target), "echo hello\n");
+  EXPECT_FALSE(std::filesystem::exists(InFolder("missing")));
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ActivityDisplayTest, AFailingWriteIsShownAndTheLogStaysOpen) {
-  std::filesystem::create_symlink("/dev/full", InFolder("taliven.log"));
+  // Every write to a file fails, as on a full disk.
+  const testing_support::FileSizeLimit nothingMore(0);
   CheckLogBox(true);
-  const std::string exception =
-      "*** ExceptionEInOutError: No space left on device writing to log file ***";
+  const std::string exception = "*** ExceptionEInOutError: File too large writing to log file ***";
   // The writer's buffer goes to the file, and fails, once 128 bytes have gathered.
   const std::string line(60, 'x');
   form->AddActivityLine(line);
@@ -171,7 +190,7 @@ TEST_F(ActivityDisplayTest, AFailingWriteIsShownAndTheLogStaysOpen) {
 
   // Closing writes the "Closed" line and the rest of the buffer: that failure is the caller's.
   CheckLogBox(false);
-  EXPECT_EQ(errors, Lines{"No space left on device"});
+  EXPECT_EQ(errors, Lines{"File too large"});
   EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
 }
 

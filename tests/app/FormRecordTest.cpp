@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "platform/InOutError.h"
 #include "platform/UniqueFd.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/posix/FileSizeLimit.h"
 
 namespace app {
 namespace {
@@ -86,12 +88,34 @@ TEST_F(AppendToRecordFileTest, ReportsEveryFailure) {
   folder.MakeFolder("CgiFrm1.txt");
   EXPECT_EQ(AppendError(path, "x\r\n"), "Is a directory");
   EXPECT_EQ(AppendError(folder / "missing/CgiFrm1.txt", "x\r\n"), "No such file or directory");
-  // A write that fails: the device that is always full.
-  EXPECT_EQ(AppendError("/dev/full", "x\r\n"), "No space left on device");
-  // A FIFO without a reader is refused at once instead of stopping the thread.
+  {
+    // A write that fails, as on a full disk.
+    const testing_support::FileSizeLimit nothingMore(0);
+    EXPECT_EQ(AppendError(folder / "full.txt", "x\r\n"), "File too large");
+  }
+  // A FIFO without a reader is refused at once instead of stopping the thread; a device, or a
+  // FIFO with a reader, is no file to keep records in.
   const std::string fifo = folder / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_EQ(AppendError(fifo, "x\r\n"), "No such device or address");
+  const platform::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  EXPECT_EQ(AppendError(fifo, "x\r\n"), "No such device or address");
+  char byte;
+  EXPECT_EQ(::read(reader.Get(), &byte, 1), 0);
+  EXPECT_EQ(AppendError("/dev/null", "x\r\n"), "No such device or address");
+}
+
+// A record file planted as a link, to a file of the user or to none: what a visitor sends
+// never reaches where it leads.
+TEST_F(AppendToRecordFileTest, NeverWritesThroughALink) {
+  const std::string profile = folder.WriteFile("profile", "echo hello\n");
+  for (const std::string& leadsTo : {profile, folder / "missing"}) {
+    ASSERT_EQ(::symlink(leadsTo.c_str(), path.c_str()), 0);
+    EXPECT_EQ(AppendError(path, "x;echo INJECTED;#\r\n"), "Too many levels of symbolic links");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(profile), "echo hello\n");
+  EXPECT_NE(::access((folder / "missing").c_str(), F_OK), 0);
 }
 
 TEST_F(AppendToRecordFileTest, HoldsAnExclusiveLockWhileWriting) {

@@ -203,6 +203,20 @@ TEST_F(MainFormTest, ClosingCreatesTheSettingsFileWithFiveKeysInOrder) {
                                 "LogToFile=0\r\n");
 }
 
+// A settings file planted as a link to a file of the user: closing replaces the link by a
+// file of its own and never writes where it leads.
+TEST_F(MainFormTest, ClosingReplacesALinkedSettingsFileNotWhatItLeadsTo) {
+  ShowListening();
+  const std::string profile = folder.WriteFile("profile", "echo hello\n");
+  std::filesystem::remove(InFolder("taliven.ini"));
+  std::filesystem::create_symlink(profile, InFolder("taliven.ini"));
+  ASSERT_TRUE(form->close());
+  EXPECT_FALSE(std::filesystem::is_symlink(InFolder("taliven.ini")));
+  EXPECT_EQ(ReadSettings(), "echo hello\n\n[Data]\nDocDir=" + InFolder("") +
+                                "\nDefaultDoc=index.htm\nPort=0\nDisplayHeader=0\nLogToFile=0\n");
+  EXPECT_EQ(ReadFile(profile), "echo hello\n");
+}
+
 TEST_F(MainFormTest, ClosingWritesTheServersPortNotTheEditedField) {
   ShowListening();
   form->StopButton->click();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -303,14 +304,38 @@ TEST_F(RequestHandlersTest, BodiesOfTwoClientsAreKeptApart) {
   EXPECT_EQ(Records(), (Lines{"T Ann.@127.0.0.1", "T Bob.@127.0.0.1"}));
 }
 
+// A link in the record file's place, to a file of the user or to none, is refused as a folder
+// there is: a visitor's line never reaches where it leads.
 TEST_F(RequestHandlersTest, ARecordThatCannotBeWrittenIsNotConfirmed) {
-  folder.MakeFolder("CgiFrm1.txt");
-  EXPECT_EQ(Fetch(Post(kRecorder, "FirstName=A%3C&LastName=B")),
-            HtmlAnswer("HTTP/1.1 500 Internal Server Error",
-                       kPageHead + "<BODY><H2>Your data could not be recorded:</H2>\r\n<P>"
-                                   "A&lt;.B@127.0.0.1</P></BODY></HTML>\r\n"));
-  EXPECT_EQ(Activity(), (Lines{"1: POST " + kRecorder, "Data: 'FirstName=A%3C&LastName=B'",
-                               "*** Unable to write CgiFrm1.txt: Is a directory ***"}));
+  const std::string profile = folder.WriteFile("profile", "echo hello\n");
+  const std::string record = InFolder("CgiFrm1.txt");
+  struct Case {
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {[&] { folder.MakeFolder("CgiFrm1.txt"); }, "Is a directory"},
+      {[&] { std::filesystem::create_symlink(profile, record); },
+       "Too many levels of symbolic links"},
+      {[&] { std::filesystem::create_symlink(InFolder("missing"), record); },
+       "Too many levels of symbolic links"},
+  };
+  Lines shown;
+  for (const Case& c : cases) {
+    c.plant();
+    EXPECT_EQ(Fetch(Post(kRecorder, "FirstName=x;echo INJECTED;#&LastName=B")),
+              HtmlAnswer("HTTP/1.1 500 Internal Server Error",
+                         kPageHead + "<BODY><H2>Your data could not be recorded:</H2>\r\n<P>"
+                                     "x;echo INJECTED;#.B@127.0.0.1</P></BODY></HTML>\r\n"))
+        << c.reason;
+    shown.insert(shown.end(), {std::to_string(shown.size() / 3 + 1) + ": POST " + kRecorder,
+                               "Data: 'FirstName=x;echo INJECTED;#&LastName=B'",
+                               "*** Unable to write CgiFrm1.txt: " + c.reason + " ***"});
+    EXPECT_EQ(Activity(), shown);
+    std::filesystem::remove(record);
+  }
+  EXPECT_EQ(ReadFile(profile), "echo hello\n");
+  EXPECT_FALSE(std::filesystem::exists(InFolder("missing")));
   EXPECT_TRUE(errors.empty());
 }
 

@@ -5,12 +5,12 @@
 
 #include <QTimer>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/app/FormFixture.h"
+#include "tests/support/posix/FileSizeLimit.h"
 
 namespace app {
 namespace {
@@ -170,12 +170,12 @@ TEST_F(WindowHidingTest, AWindowShownAgainAfterAnAutoHideStaysVisible) {
 }
 
 TEST_F(WindowHidingTest, AnUnwritableSettingsFileAtStartKeepsTheWindowVisible) {
-  // Even root cannot rewrite a file whose name leaves no room for the new file written beside
-  // it; the settings file leads there.
-  const std::string stored =
-      folder.WriteFile(std::string(250, 's'), "[Data]\r\nPort=0\r\nAutoHide=1\r\n");
-  std::filesystem::create_symlink(stored, InFolder("taliven.ini"));
-  Show();
+  const std::string stored = folder.WriteFile("taliven.ini", "[Data]\r\nPort=0\r\nAutoHide=1\r\n");
+  {
+    // No file may grow, for root too: the settings cannot be written.
+    const testing_support::FileSizeLimit nothingMore(0);
+    Show();
+  }
   EXPECT_EQ(errors, Lines{"Unable to write to " + InFolder("taliven.ini")});
   EXPECT_TRUE(form->CheckBox_AutoHide->isChecked());
   EXPECT_FALSE(form->Timer_Hide.IsActive());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -178,18 +179,40 @@ TEST_F(ProfileFileTest, UnreadableFileIsNotOverwritten) {
   EXPECT_EQ(ReadWholeFile(path_), "[Data]\r\nPort=8080\r\n");
 }
 
-TEST_F(ProfileFileTest, WriteKeepsTheFileModeAndASymbolicLink) {
-  const std::string target = folder_ / "real.ini";
-  WriteWholeFile(target, "[Data]\r\nPort=80\r\n");
-  ::chmod(target.c_str(), 0604);
-  fs::create_symlink("real.ini", path_);
-
+TEST_F(ProfileFileTest, WriteKeepsTheFileMode) {
+  WriteWholeFile(path_, "[Data]\r\nPort=80\r\n");
+  ::chmod(path_.c_str(), 0604);
   ProfileFile(path_).WriteString("Data", "Port", "8080");
-  EXPECT_TRUE(fs::is_symlink(path_));
-  EXPECT_EQ(ReadWholeFile(target), "[Data]\r\nPort=8080\r\n");
+  EXPECT_EQ(ReadWholeFile(path_), "[Data]\r\nPort=8080\r\n");
   struct stat status {};
-  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0604u);
+}
+
+// A link in the settings file's place is read through, then replaced by a file of its own,
+// which keeps what the link's target kept from other users; the target is never written, nor
+// created when missing.
+TEST_F(ProfileFileTest, WriteReplacesALinkAndNeverItsTarget) {
+  const std::string target = folder_ / "profile";
+  WriteWholeFile(target, "echo hello\n[Data]\nPort=80\n");
+  ::chmod(target.c_str(), 0600);
+  fs::create_symlink(target, path_);
+  ProfileFile(path_).WriteString("Data", "Port", "8080");
+  ASSERT_FALSE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadWholeFile(path_), "echo hello\n[Data]\nPort=8080\n");
+  EXPECT_EQ(ReadWholeFile(target), "echo hello\n[Data]\nPort=80\n");
+  struct stat status {};
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+  fs::remove(path_);
+  fs::create_symlink(folder_ / "missing", path_);
+  ProfileFile(path_).WriteString("Data", "Port", "8080");
+  ASSERT_FALSE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadWholeFile(path_), "[Data]\r\nPort=8080\r\n");
+  std::vector<std::string> names = FolderEntries();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"profile", "taliven.ini"}));
 }
 
 TEST_F(ProfileFileTest, LineBreakInAWrittenValueCannotAddLines) {

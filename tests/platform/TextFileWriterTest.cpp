@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/posix/FileSizeLimit.h"
 
 namespace platform {
 using testing_support::ReadWholeFile;
@@ -68,8 +69,8 @@ TEST_F(TextFileWriterTest, DestructorWritesOutTheBuffer) {
 }
 
 TEST_F(TextFileWriterTest, FailingWriteReportsKindAndMessageAndStaysOpen) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", path_);
+  // Every write to a file fails, as on a full disk.
+  const testing_support::FileSizeLimit nothingMore(0);
   TextFileWriter writer;
   writer.Open(path_);
   const std::string line(62, 'x');  // 64 bytes with CR LF: every second line fills the buffer
@@ -79,7 +80,7 @@ TEST_F(TextFileWriterTest, FailingWriteReportsKindAndMessageAndStaysOpen) {
     ADD_FAILURE() << "the full buffer was written without an error";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.KindName(), "EInOutError");
-    EXPECT_STREQ(e.what(), "No space left on device");
+    EXPECT_STREQ(e.what(), "File too large");
   }
   EXPECT_TRUE(writer.IsOpen());
   writer.WriteLine(line);
