@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
@@ -342,6 +343,24 @@ TEST_F(RequestHandlersTest, HoldsOnlyTheBytesOfABodyThatHaveArrived) {
       dynamic_cast<const TMyHttpConnection&>(form->HttpServer.Listener->Client(0));
   EXPECT_EQ(connection.PostData, "FirstName=Ann");
   EXPECT_LT(connection.PostData.capacity(), 1024u);
+}
+
+// A body that stops coming ends as a cut one does: no record, no answer, no line and no number,
+// and the client is no longer counted.
+TEST_F(RequestHandlersTest, ABodyThatStopsComingEndsWithoutARecord) {
+  form->HttpServer.Timeouts.BodyPause = std::chrono::seconds(1);
+  RawClient client(port);
+  client.Send(PostHeader(kRecorder, "Content-Length: 30\r\n") + "FirstName=Ann");
+  ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return ClientCountCaption() == "1 clients"; }));
+  const Lines shown = DisplayLines();
+  ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
+  EXPECT_EQ(client.Received(), "");
+  EXPECT_TRUE(WaitFor([&] { return ClientCountCaption() == "0 clients"; })) << ClientCountCaption();
+  EXPECT_EQ(DisplayLines(), shown);
+  EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
+  Fetch("HEAD /index.htm HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(Activity().back(), "2: HEAD /index.htm");
 }
 
 TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
