@@ -200,9 +200,9 @@ void THttpServer::ArmSweep() {
   }
 }
 
-// One wake-up a second for all connections, never one per connection: each look is a few
-// comparisons, O(connections), so 10,000 connections cost well under a millisecond a second.
-// A connection it ends leaves the list later, from its own end notice.
+// One wake-up a second for all connections, never one per connection. O(connections): each look
+// is a few comparisons and a cache miss or two, about 150 ns, so 10,000 idle connections cost
+// some 1.5 ms of CPU a second. A connection it ends leaves the list later, from its end notice.
 void THttpServer::SweepTimeouts() {
   sweep_timer_ = 0;
   const auto now = platform::MessageLoop::Clock::now();
