@@ -25,6 +25,7 @@ LOAD_CPU = "0"
 SMALL, PICTURE, LARGE = "index.htm", "pic.jpg", "big.bin"
 LARGE_SIZE = 100 * 1024 * 1024
 HELD_CONNECTIONS = 10000
+IDLE_TIMEOUT_S = 60  # the servers of this project close a connection silent for this long
 
 
 def log(text):
@@ -381,9 +382,11 @@ def scale_figure(server, quick, work):
     """The small-page rate with HELD_CONNECTIONS idle connections held, against none held."""
     rounds = 1 if quick else 3
     n = 5000 if quick else 20000
-    result = {"without": [], "with": [], "server_fds_held": None, "rss_held_kib": None}
+    result = {"without": [], "with": [], "server_fds_held": None, "rss_held_kib": None,
+              "held_for_s": 0.0}
     for _ in range(rounds):
         result["without"].append(ab(server.port, SMALL, n, 50, 30, work)["rps"])
+        holder_started = time.monotonic()
         holder = subprocess.Popen(["taskset", "-c", LOAD_CPU, sys.executable, "-c", HOLDER,
                                    str(server.port), str(HELD_CONNECTIONS)],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -397,6 +400,8 @@ def scale_figure(server, quick, work):
             result["rss_held_kib"] = rss_kib(server.pid)
             result["with"].append(ab(server.port, SMALL, n, 50, 30, work)["rps"])
             result["held"] = held
+            # The rate counts only while the connections are held: before their idle time-out.
+            result["held_for_s"] = max(result["held_for_s"], time.monotonic() - holder_started)
         finally:
             holder.stdin.close()
             try:
@@ -667,7 +672,10 @@ def main():
         w, wo = statistics.median(scale["with"]), statistics.median(scale["without"])
         print(f"\nScale (docserve): {scale.get('held', 0):,} idle connections held "
               f"({scale['server_fds_held']:,} server descriptors, RSS {scale['rss_held_kib']:,} KiB): "
-              f"{w:,.0f} req/s against {wo:,.0f} req/s without, a cost of {(1 - w / wo) * 100:.1f}%")
+              f"{w:,.0f} req/s against {wo:,.0f} req/s without, a cost of {(1 - w / wo) * 100:.1f}%; "
+              f"the oldest held {scale['held_for_s']:.0f} s at the end of its run"
+              + (" (within the idle time-out)" if scale["held_for_s"] < IDLE_TIMEOUT_S else
+                 f" (beyond the {IDLE_TIMEOUT_S} s idle time-out: some were closed during it)"))
     read_errors = {s.name: max(run[s.name]["wrk_c50"]["read_errors"] for run in results)
                    for s in servers if not s.only_large}
     print("\nwrk read errors (a further request written on a connection that the server closes "

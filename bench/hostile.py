@@ -18,12 +18,17 @@ server (tests/stress/stress.py's Server) in a fresh folder and stops it by its p
                                                  worst latency of a 100-byte document meanwhile
   hostile.py growing-file    --server DOCSERVE   body bytes of a 30 MB file that grows by 1 MB
                                                  during the transfer
+  hostile.py silent  --server DOCSERVE and/or --program TALIVEN
+                                                 when 1,000 connections that never send a byte
+                                                 are closed (the idle time-out, 60 s), and the
+                                                 server's descriptors before, with them, after
   hostile.py all --server DOCSERVE --program TALIVEN
 """
 
 import argparse
 import os
 import select
+import selectors
 import socket
 import sys
 import tempfile
@@ -366,12 +371,59 @@ def growing_file(args, size=30 * MB, growth=1 * MB):
             server.stop()
 
 
+def silent(args, clients=1000, limit=75.0):
+    """Connections that never send a byte, to docserve and to the program: when the server has
+    closed each (seen by the client, from its connect), and the descriptors it holds."""
+    for label, namespace in (("docserve", argparse.Namespace(program=None, server=args.server)),
+                             ("program", argparse.Namespace(program=args.program, server=None))):
+        if not (namespace.server or namespace.program):
+            continue
+        with tempfile.TemporaryDirectory() as folder:
+            server = stress.Server(namespace, folder)
+            selector = selectors.DefaultSelector()
+            opened = {}
+            try:
+                time.sleep(1.0)
+                before = server.descriptors()
+                for _ in range(clients):
+                    s = socket.create_connection((HOST, server.port))
+                    s.setblocking(False)
+                    selector.register(s, selectors.EVENT_READ)
+                    opened[s] = time.monotonic()
+                time.sleep(1.0)
+                held = server.descriptors()
+                closed_after, answered = [], 0
+                deadline = time.monotonic() + limit
+                while opened and time.monotonic() < deadline:
+                    for key, _ in selector.select(0.5):
+                        s = key.fileobj
+                        try:
+                            answered += 1 if s.recv(65536) else 0
+                        except OSError:
+                            pass  # a reset ends it as well
+                        closed_after.append(time.monotonic() - opened.pop(s))
+                        selector.unregister(s)
+                        s.close()
+                time.sleep(1.0)  # a closed socket may linger a moment in the server
+                after = server.descriptors()
+                first, last = (min(closed_after), max(closed_after)) if closed_after else (0, 0)
+                print("silent: %s closed %d of %d silent connections %.2f to %.2f s after each "
+                      "connected (%d with bytes before the end); descriptors %d before, %d with "
+                      "them, %d after" % (label, len(closed_after), clients, first, last,
+                                          answered, before, held, after))
+            finally:
+                for s in opened:
+                    s.close()
+                selector.close()
+                server.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("measurement", choices=["header-flood", "held-heads", "recorder-heads",
                                                 "slow-form", "trickled-forms", "growing-file",
-                                                "all"])
+                                                "silent", "all"])
     parser.add_argument("--server", help="docserve")
     parser.add_argument("--program", help="taliven")
     parser.add_argument("--line-cost", type=int, default=LINE_COST,
@@ -384,7 +436,7 @@ def main():
     engine = {"header-flood": header_flood, "growing-file": growing_file}
     program = {"recorder-heads": recorder_heads, "slow-form": slow_form,
                "trickled-forms": trickled_forms}
-    either = {"held-heads": held_heads}  # runs for each of the two that is given
+    either = {"held-heads": held_heads, "silent": silent}  # run against each server given
     every = {**engine, **either, **program}
     chosen = every if args.measurement == "all" else {args.measurement: every[args.measurement]}
     for name, run in chosen.items():

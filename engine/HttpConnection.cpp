@@ -25,6 +25,13 @@
 //     unacknowledged), and the listener is sent WM_SOCKET_CLIENT_CLOSED.
 //  8. WM_SOCKET_CLIENT_CLOSED: the listener raises the client-disconnect event and frees the
 //     connection.
+//
+// Beside the hops, the server's sweep (one timer for all its connections, once a second while
+// it has any) asks each connection whether it has waited too long for its client: for a request
+// since the accept or the last answer's end, for the rest of a head since its first byte, for
+// posted data since the head or its last arrival, for the kernel to take a waiting answer since
+// it last took any. An overdue connection ends at once, as in hop 7, with no answer: closed, or
+// aborted when its client stopped reading, so that nothing lingers for it.
 #include "engine/HttpConnection.h"
 
 #include <algorithm>
@@ -119,6 +126,7 @@ std::string DocumentHead(std::string_view version, std::string_view type, const 
 }  // namespace
 
 THttpConnection::THttpConnection(platform::MessageLoop& loop) : TClientSocket(loop) {
+  Await(Waiting::kRequest, Clock::now());  // made when its client is accepted
   SetLineMode(true);
   LineEdit = false;
   LineEnd = '\n';
@@ -159,7 +167,9 @@ void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::ui
         CloseDelayed();
         break;
       }
-      // Whatever the line, an empty one too, it starts a request.
+      // Whatever the line, an empty one too, it starts a request; its head is timed from the
+      // first byte that came (a sweep may have seen it already).
+      if (waiting_ != Waiting::kHead) Await(Waiting::kHead, UnreadSince());
       head_bytes_ = ReceiveLine();
       StartRequest();
       ParseRequestLine();
@@ -170,6 +180,7 @@ void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::ui
       break;
     case rsRequestBody:
       if (PostedDataAccepted && OnPostedData) {
+        body_arrival_ = Clock::now();
         OnPostedData(*this, Error);  // the handler takes the bytes itself
       } else {
         ReceivedLine = ReceiveStr();  // not asked for (a second request among them): dropped
@@ -284,6 +295,7 @@ void THttpConnection::RecogniseHeader() {
 
 // Names the document and hands the request to its method; other methods get "404 Not Found".
 void THttpConnection::DispatchRequest() {
+  waiting_ = Waiting::kAnswer;
   if (Path.empty()) {
     // A request line without a path names no document.
     Document.clear();
@@ -351,6 +363,7 @@ void THttpConnection::AnswerPost() {
       break;
     case hgAcceptData:
       PostedDataAccepted = true;
+      Await(Waiting::kBody, Clock::now());
       break;
     default:
       break;  // the application answers, or nobody does
@@ -359,6 +372,7 @@ void THttpConnection::AnswerPost() {
 
 void THttpConnection::AnswerDone() {
   RequestState = rsRequestLine;
+  Await(Waiting::kRequest, Clock::now());
   if (!EqualsIgnoringAsciiCase(HdrConnection, "Keep-Alive")) CloseDelayed();
 }
 
@@ -371,6 +385,7 @@ void THttpConnection::HandleMessage(const platform::Message& msg) {
 }
 
 void THttpConnection::ReplyNotFound() {
+  waiting_ = Waiting::kAnswer;
   std::string body;
   body.reserve(kNotFoundBodyStart.size() + Path.size() + kNotFoundBodyEnd.size());
   body += kNotFoundBodyStart;
@@ -453,6 +468,7 @@ void THttpConnection::ReplyRangeNotSatisfiable(std::int64_t Size) {
 }
 
 void THttpConnection::ReplyWithStream() {
+  waiting_ = Waiting::kAnswer;
   if (!ReplyStream) {
     CloseDelayed();
     return;
@@ -489,6 +505,42 @@ void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t
   ShutDown(1);
   answer_shut_sending_ = true;
   PostMessage(WM_ANSWER_DONE);
+}
+
+void THttpConnection::Await(Waiting What, Clock::time_point Since) {
+  waiting_ = What;
+  waiting_since_ = Since;
+  body_arrival_ = Since;
+}
+
+bool THttpConnection::EndIfOverdue(Clock::time_point Now) {
+  if (State() != platform::wsConnected) return false;
+  if (WaitsForRoom() && Now - SendProgressTime() >= Timeouts.Send) {
+    Abort();  // nothing lingers for a reader that does not read
+    return true;
+  }
+  // The first bytes of a request make it a head, timed from their arrival even when the socket
+  // drops them later as part of an overlong line.
+  if (waiting_ == Waiting::kRequest && UnreadByteCount() > 0) {
+    Await(Waiting::kHead, UnreadSince());
+  }
+  if (!Overdue(Now)) return false;
+  Close();  // what arrived is discarded; the client sees the end of the connection
+  return true;
+}
+
+bool THttpConnection::Overdue(Clock::time_point Now) const {
+  switch (waiting_) {
+    case Waiting::kRequest:
+      return Now - waiting_since_ >= Timeouts.Idle;
+    case Waiting::kHead:
+      return Now - waiting_since_ >= Timeouts.Head;
+    case Waiting::kBody:
+      return Now - waiting_since_ >= Timeouts.Body || Now - body_arrival_ >= Timeouts.BodyPause;
+    case Waiting::kAnswer:
+      return false;  // only a send that the kernel stopped taking, looked at before
+  }
+  return false;
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/HttpDate.h"
+#include "engine/HttpTimeouts.h"
 #include "platform/ClientSocket.h"
 #include "platform/FileStream.h"
 #include "platform/Stream.h"
@@ -84,6 +85,7 @@ class THttpConnection : public platform::TClientSocket {
   std::string HdrHost;
   std::string HdrConnection;
   bool PostedDataAccepted = false;
+  THttpTimeouts Timeouts;  // copied from the server when the connection is prepared
 
   THttpGetConnEvent OnGetDocument;
   THttpGetConnEvent OnHeadDocument;
@@ -101,6 +103,10 @@ class THttpConnection : public platform::TClientSocket {
   void ReplyNotFound();
   // Starts sending ReplyStream from its position; without one, closes (delayed) instead.
   void ReplyWithStream();
+  // Ends the connection, without an answer, when what it waits for has taken longer than
+  // Timeouts allow: a client that stopped reading is aborted, one that sends too slowly (or
+  // nothing) is closed. True when it ended it. A few comparisons, no system call until then.
+  bool EndIfOverdue(platform::MessageLoop::Clock::time_point Now);
 
  protected:
   virtual void DoGetDocument(THttpGetFlag& Flags);
@@ -140,8 +146,22 @@ class THttpConnection : public platform::TClientSocket {
   void ReplyRangeNotSatisfiable(std::int64_t Size);
   void InstallAnswerDataSent();
 
-  std::size_t head_bytes_ = 0;    // the current request's head so far, as kMaxHeadBytes counts it
-  std::uint64_t drops_seen_ = 0;  // the socket's DropCount at the last line received
+  // What the connection waits for, which decides its time-out.
+  enum class Waiting : std::uint8_t {
+    kRequest,  // a request, since the accept or the last answer's end; a head once bytes came
+    kHead,     // the rest of a request head, since its first byte came
+    kBody,     // the rest of accepted posted data, since the head ended
+    kAnswer,   // the application's answer, then the client taking it: only a stalled send
+  };
+  using Clock = platform::MessageLoop::Clock;
+  void Await(Waiting What, Clock::time_point Since);
+  bool Overdue(Clock::time_point Now) const;
+
+  Waiting waiting_ = Waiting::kRequest;
+  Clock::time_point waiting_since_;
+  Clock::time_point body_arrival_;  // the last arrival of accepted posted data
+  std::size_t head_bytes_ = 0;      // the current request's head so far, as kMaxHeadBytes counts it
+  std::uint64_t drops_seen_ = 0;    // the socket's DropCount at the last line received
   bool answer_shut_sending_ = false;  // an answer has ended with the sending side shut down
 };
 

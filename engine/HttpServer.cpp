@@ -1,6 +1,7 @@
 #include "engine/HttpServer.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace engine {
 
@@ -20,6 +21,7 @@ THttpServer::THttpServer(platform::MessageLoop& loop)
 // The connections go first, while the handlers they were given still exist; destroying the
 // listening socket raises no event.
 THttpServer::~THttpServer() {
+  loop_.CancelTimer(sweep_timer_);
   Listener.reset();
 }
 
@@ -167,6 +169,7 @@ void THttpServer::ListenerClientConnect(platform::TClientSocket& Client, std::ui
   connection.LineEnd = '\n';
   connection.DocDir = DocDir;
   connection.DefaultDoc = DefaultDoc;
+  connection.Timeouts = Timeouts;
   connection.OnGetDocument = [this](THttpConnection& Sender, THttpGetFlag& Flags) {
     DoGetDocument(Sender, Flags);
   };
@@ -181,11 +184,36 @@ void THttpServer::ListenerClientConnect(platform::TClientSocket& Client, std::ui
   };
   connection.OnDocumentOpened = [this](THttpConnection& Sender, const platform::TFileStatus& File,
                                        bool& Refused) { DoDocumentOpened(Sender, File, Refused); };
+  ArmSweep();
   DoClientConnect(connection, Error);
 }
 
 void THttpServer::ListenerClientDisconnect(platform::TClientSocket& Client, std::uint16_t Error) {
+  // The last connection leaving takes the sweep with it: an idle server has no timer.
+  if (ClientCount() <= 1) loop_.CancelTimer(std::exchange(sweep_timer_, 0));
   DoClientDisconnect(static_cast<THttpConnection&>(Client), Error);
+}
+
+void THttpServer::ArmSweep() {
+  if (sweep_timer_ == 0 && ClientCount() > 0) {
+    sweep_timer_ = loop_.AddTimer(kTimeoutSweepInterval, [this] { SweepTimeouts(); });
+  }
+}
+
+// One wake-up a second for all connections, never one per connection. O(connections): each look
+// is a few comparisons and a cache miss or two, about 150 ns, so 10,000 idle connections cost
+// some 1.5 ms of CPU a second. A connection it ends leaves the list later, from its end notice.
+void THttpServer::SweepTimeouts() {
+  sweep_timer_ = 0;
+  const auto now = platform::MessageLoop::Clock::now();
+  for (int index = 0; Listener && index < Listener->ClientCount(); ++index) {
+    try {
+      static_cast<THttpConnection&>(Listener->Client(index)).EndIfOverdue(now);
+    } catch (...) {
+      // A handler of the closing events threw; the connection has ended all the same.
+    }
+  }
+  ArmSweep();
 }
 
 }  // namespace engine

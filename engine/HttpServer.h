@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/HttpConnection.h"
+#include "engine/HttpTimeouts.h"
 #include "platform/ListenSocket.h"
 #include "platform/MessageLoop.h"
 #include "platform/SocketTypes.h"
@@ -42,6 +43,8 @@ class THttpServer {
   std::string DefaultDoc = "index.html";              // copied into each new connection
   platform::TSocketLingerOnOff LingerOnOff = platform::wsLingerNoSet;
   int LingerTimeout = 0;  // seconds
+  // How long a connection may wait for its client; copied into each new connection.
+  THttpTimeouts Timeouts;
 
   TNotifyEvent OnServerStarted;
   TNotifyEvent OnServerStopped;
@@ -99,8 +102,11 @@ class THttpServer {
   void ListenerClientConnect(platform::TClientSocket& Client, std::uint16_t Error);
   void ListenerClientDisconnect(platform::TClientSocket& Client, std::uint16_t Error);
   void RestartIfListening();
+  void ArmSweep();
+  void SweepTimeouts();
 
   platform::MessageLoop& loop_;
+  platform::MessageLoop::TimerId sweep_timer_ = 0;  // 0: no sweep is due (no connection)
   std::string port_ = "80";
   std::string addr_ = "0.0.0.0";
 };

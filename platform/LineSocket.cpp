@@ -99,7 +99,10 @@ void TCustomLineSocket::ReadFromNetwork() {
   }
   int error;
   const std::ptrdiff_t n = ReceiveSome(socket_, scratch.data(), room, error);
-  if (n > 0) in_.Append(scratch.data(), static_cast<std::size_t>(n));
+  if (n > 0) {
+    if (in_.Empty()) unread_since_ = MessageLoop::Clock::now();
+    in_.Append(scratch.data(), static_cast<std::size_t>(n));
+  }
   if (n == 0 || error != 0) {
     peer_closed_ = true;
     peer_error_ = static_cast<std::uint16_t>(error);
@@ -298,7 +301,10 @@ bool TCustomLineSocket::WriteHeld(std::size_t count, int& error) {
   if (n < 0) return false;
   out_.Take(static_cast<std::size_t>(n));
   put_only_ = std::min(put_only_, out_.Size());
+  const bool waited = waiting_for_room_;
   waiting_for_room_ = static_cast<std::size_t>(n) < count;
+  // The kernel took some of what waits, or bytes begin to wait: the reader made progress.
+  if (waiting_for_room_ && (n > 0 || !waited)) send_progress_ = MessageLoop::Clock::now();
   UpdateWatch();
   if (out_.Empty() && sending_ == Sending::kClosing) ShutDownNow();
   return true;

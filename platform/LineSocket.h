@@ -88,6 +88,10 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   // pending line) and returns how many; 0 when none, -1 when the socket is not connected.
   std::string ReceiveStr();
   int Receive(void* buffer, int len);
+  // Bytes taken from the network that the owner has not received yet, and when the oldest of
+  // them arrived (a clock read per read into an empty buffer; meaningless while there are none).
+  std::size_t UnreadByteCount() const { return in_.Size(); }
+  MessageLoop::Clock::time_point UnreadSince() const { return unread_since_; }
 
   // Sending. Send takes the bytes and never blocks. While the kernel takes what it is given,
   // sent bytes count as handed to the network once they are in the socket's staging area:
@@ -110,6 +114,11 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   // for the socket to become writable, and those put in the send buffer with no Send since.
   // Staged bytes count as handed to the network and are not counted.
   std::size_t BufferedByteCount() const { return waiting_for_room_ ? out_.Size() : put_only_; }
+  // True while bytes wait because the kernel did not take them all (a peer that reads slowly,
+  // or not at all); SendProgressTime() is then when the kernel last took any of them, or when
+  // they began to wait. A clock read per write that leaves bytes waiting, none otherwise.
+  bool WaitsForRoom() const { return waiting_for_room_; }
+  MessageLoop::Clock::time_point SendProgressTime() const { return send_progress_; }
 
   // Shuts down the sending direction (how: 1 = kShutSend); what is staged or queued is written
   // first.
@@ -196,6 +205,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   bool input_paused_ = false;  // the owner took nothing of what was delivered
   bool redeliver_pending_ = false;
   bool redeliver_after_switch_ = false;
+  // When in_ last went from empty to not empty.
+  MessageLoop::Clock::time_point unread_since_{};
 
   // Where the sending direction is in its life.
   enum class Sending : std::uint8_t {
@@ -210,6 +221,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   // the kernel did not take, waiting for the socket to become writable.
   ByteQueue out_{kStageSize};
   bool waiting_for_room_ = false;
+  MessageLoop::Clock::time_point send_progress_{};  // see SendProgressTime()
   std::size_t put_only_ = 0;  // bytes at the back of out_ put there with no Send since
   bool write_asked_ = false;  // the loop will call WriteStaged()
   bool data_sent_pending_ = false;

@@ -370,6 +370,24 @@ TEST_F(RequestHandlersTest, HoldsOnlyTheBytesOfABodyThatHaveArrived) {
   EXPECT_LT(connection.PostData.capacity(), 1024u);
 }
 
+// A body that stops coming ends as a cut one does: no record, no answer, no line and no number,
+// and the client is no longer counted.
+TEST_F(RequestHandlersTest, ABodyThatStopsComingEndsWithoutARecord) {
+  form->HttpServer.Timeouts.BodyPause = std::chrono::seconds(1);
+  RawClient client(port);
+  client.Send(PostHeader(kRecorder, "Content-Length: 30\r\n") + "FirstName=Ann");
+  ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return ClientCountCaption() == "1 clients"; }));
+  const Lines shown = DisplayLines();
+  ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
+  EXPECT_EQ(client.Received(), "");
+  EXPECT_TRUE(WaitFor([&] { return ClientCountCaption() == "0 clients"; })) << ClientCountCaption();
+  EXPECT_EQ(DisplayLines(), shown);
+  EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
+  Fetch("HEAD /index.htm HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(Activity().back(), "2: HEAD /index.htm");
+}
+
 TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
   const std::string body = "FirstName=Big&LastName=Top&pad=" + std::string(65536 - 31, 'a');
   ASSERT_EQ(body.size(), 65536u);

@@ -110,6 +110,11 @@ TEST_F(HttpServerTest, HasItsDefaults) {
   EXPECT_EQ(fresh.DefaultDoc, "index.html");
   EXPECT_EQ(fresh.LingerOnOff, platform::wsLingerNoSet);
   EXPECT_EQ(fresh.LingerTimeout, 0);
+  EXPECT_EQ(fresh.Timeouts.Idle, std::chrono::seconds(60));
+  EXPECT_EQ(fresh.Timeouts.Head, std::chrono::seconds(60));
+  EXPECT_EQ(fresh.Timeouts.BodyPause, std::chrono::seconds(30));
+  EXPECT_EQ(fresh.Timeouts.Body, std::chrono::seconds(60));
+  EXPECT_EQ(fresh.Timeouts.Send, std::chrono::seconds(60));
   EXPECT_TRUE(fresh.Listener);
   EXPECT_FALSE(fresh.IsListening());
   EXPECT_EQ(fresh.ClientCount(), 0);

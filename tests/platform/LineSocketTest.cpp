@@ -331,6 +331,30 @@ TEST_F(LineSocketTest, AReaderThatStopsHoldsUpAPieceByPieceSenderWithBoundedByte
   EXPECT_TRUE(peer->Received() == Pattern(kTotal));
 }
 
+// What time-outs of a stalled answer go by: when the kernel last took bytes of what waits.
+TEST_F(LineSocketTest, NotesWhenTheKernelLastTookBytesOfWhatWaits) {
+  TCustomLineSocket sock(loop);
+  peer = std::make_unique<Peer>(listener.Port(), 4096);
+  sock.Dup(listener.Accept().Release());
+  EXPECT_FALSE(sock.WaitsForRoom());
+  const auto before = MessageLoop::Clock::now();
+  std::size_t total = FillSendQueue(sock);
+  ASSERT_TRUE(sock.WaitsForRoom());
+  const auto began = sock.SendProgressTime();
+  EXPECT_GE(began, before);  // bytes beginning to wait start the count
+  // Far more than the kernel takes in one go waits, so that every write leaves some behind.
+  total += static_cast<std::size_t>(sock.SendStr(Pattern(8 << 20, total)));
+  RunIdleRounds(loop);
+  EXPECT_EQ(sock.SendProgressTime(), began);  // the reader sleeps: no progress
+  ASSERT_TRUE(RunLoopUntil(loop, [&] {
+    peer->ReadAvailable();
+    return sock.SendProgressTime() > began;
+  }));
+  EXPECT_TRUE(sock.WaitsForRoom());
+  ASSERT_TRUE(PeerReads(total));
+  EXPECT_FALSE(sock.WaitsForRoom());
+}
+
 TEST_F(LineSocketTest, EveryGracefulEndWritesWhatIsStagedAndAnAbortDiscardsIt) {
   using End = std::function<void(std::unique_ptr<TCustomLineSocket>&)>;
   const struct Case {
