@@ -11,12 +11,9 @@
 namespace engine {
 namespace {
 
+using platform::IsSeparator;
 using platform::nrWindows;
 using platform::TNameRule;
-
-bool IsSeparator(char c, TNameRule rule) {
-  return c == '/' || (rule == nrWindows && c == '\\');
-}
 
 char Separator(TNameRule rule) {
   return rule == nrWindows ? '\\' : '/';

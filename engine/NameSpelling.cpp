@@ -5,12 +5,9 @@
 namespace engine {
 namespace {
 
+using platform::IsSeparator;
 using platform::nrWindows;
 using platform::TNameRule;
-
-bool IsSeparator(char c, TNameRule rule) {
-  return c == '/' || (rule == nrWindows && c == '\\');
-}
 
 std::size_t LastSeparator(std::string_view name, TNameRule rule) {
   for (std::size_t i = name.size(); i > 0; --i) {

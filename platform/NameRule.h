@@ -12,6 +12,11 @@ enum TNameRule : std::uint8_t {
   nrWindows,  // "/" and "\" separate, and the Windows-only names are refused
 };
 
+// Whether c separates the parts of a name under rule.
+constexpr bool IsSeparator(char c, TNameRule rule) {
+  return c == '/' || (rule == nrWindows && c == '\\');
+}
+
 #ifdef _WIN32
 inline constexpr TNameRule kNativeNameRule = nrWindows;
 #else
