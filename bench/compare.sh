@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" nginx lighttpd busybox apache2-utils wrk curl python3 \
-  util-linux procps
+  util-linux procps git
+require_commands "${BUILD_COMMANDS[@]}" nginx lighttpd busybox ab wrk curl python3 git
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j2 --target docserve taliven bare_sender

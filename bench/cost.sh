@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" valgrind strace python3
+require_commands "${BUILD_COMMANDS[@]}" valgrind strace python3
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j2 --target docserve taliven

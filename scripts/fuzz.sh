@@ -29,6 +29,7 @@ esac
 
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+require_commands "${BUILD_COMMANDS[@]}" "${FUZZ_COMMANDS[@]}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2 --target "fuzz_$target"
 

@@ -1,6 +1,12 @@
 # Sourced by the scripts: installs the Debian packages that are missing, with one
 # `apt-get update` only when something has to be installed, and the Node.js that the end-to-end
-# tests' browser driver runs on.
+# tests' browser driver runs on; then checks that the commands the script will run are there.
+
+# The file system tools live in /usr/sbin, which Debian leaves out of a user's PATH.
+case ":$PATH:" in
+  *:/usr/sbin:*) ;;
+  *) PATH="$PATH:/usr/sbin:/sbin" ;;
+esac
 
 # Installs the Debian packages named; the package lists are fetched once per script.
 apt_install() {
@@ -24,26 +30,106 @@ ensure_packages() {
   apt_install "${missing[@]}"
 }
 
+# The Debian package of each command that the scripts and tests run, for require_commands.
+# Commands of the packages every Debian system has (sed, awk, tar, flock, cmp, apt-get, ...) are
+# not listed.
+declare -gA COMMAND_PACKAGE=(
+  [g++]=g++
+  [cmake]=cmake
+  [ninja]=ninja-build
+  [pkg-config]=pkg-config
+  [curl]=curl
+  [python3]=python3
+  [Xvfb]=xvfb
+  [xvfb-run]=xvfb
+  [xauth]=xauth
+  [import]=imagemagick
+  [convert]=imagemagick
+  [xwininfo]=x11-utils
+  [xprop]=x11-utils
+  [trayer]=trayer
+  [xdotool]=xdotool
+  [chromium]=chromium
+  [zbarimg]=zbar-tools
+  [node]=nodejs
+  [npm]=npm
+  [mkfs.vfat]=dosfstools
+  [mkfs.exfat]=exfatprogs
+  [mcopy]=mtools
+  [fusefat]=fusefat
+  [mount.exfat-fuse]=exfat-fuse
+  [fusermount3]=fuse3
+  [fusermount]=fuse3
+  [x86_64-w64-mingw32-gcc-posix]=gcc-mingw-w64-x86-64-posix
+  [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
+  [x86_64-w64-mingw32-windres]=binutils-mingw-w64-x86-64
+  [wine]=wine
+  [wineboot]=wine
+  [dpkg-source]=dpkg-dev
+  [clang++]=clang
+  [valgrind]=valgrind
+  [strace]=strace
+  [nginx]=nginx
+  [lighttpd]=lighttpd
+  [busybox]=busybox
+  [ab]=apache2-utils
+  [wrk]=wrk
+  [git]=git
+)
+
+# Stops the script when a command named is not on the PATH, with one line for each missing
+# command that names its Debian package. A command missing from COMMAND_PACKAGE is the
+# script's own fault and stops it too.
+require_commands() {
+  local name absent=0
+  for name in "$@"; do
+    if [ -z "${COMMAND_PACKAGE[$name]:-}" ]; then
+      echo "require_commands: no Debian package listed for $name" >&2
+      exit 1
+    fi
+    if ! command -v "$name" >/dev/null; then
+      echo "missing command: $name (Debian package: ${COMMAND_PACKAGE[$name]})" >&2
+      absent=1
+    fi
+  done
+  [ "$absent" -eq 0 ] || exit 1
+}
+
 # What building the program and its tests needs; the share window draws its QR code with
 # libqrencode, found through pkg-config.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-base-dev
                 libqrencode-dev)
+BUILD_COMMANDS=(g++ cmake ninja pkg-config)
 
 # What the tests need besides the build: curl fetches a document through the server; the window's
-# end-to-end tests run under a virtual display (xwininfo and xprop of x11-utils read its windows)
-# and take screenshots with ImageMagick; trayer hosts the notification-area icon there, xdotool
-# clicks it, and Chromium is the browser that sends the welcome page's form (driven from
-# Node.js, see ensure_node); zbarimg of zbar-tools reads the share window's QR code back
-# from a screenshot; the stress tests' clients are Python.
-TEST_PACKAGES=(curl xvfb imagemagick x11-utils trayer xdotool chromium zbar-tools python3)
+# end-to-end tests run under a virtual display (xvfb-run needs xauth, which xvfb only recommends;
+# xwininfo and xprop of x11-utils read its windows) and take screenshots with ImageMagick;
+# trayer hosts the notification-area icon there, xdotool clicks it, and Chromium is the browser
+# that sends the welcome page's form (driven from Node.js, see ensure_node); zbarimg of
+# zbar-tools reads the share window's QR code back from a screenshot; the stress tests' clients
+# are Python. The disk tests make FAT and exFAT images (dosfstools, exfatprogs), fill them
+# (mtools) and mount them through FUSE (fusefat, exfat-fuse, fuse3's fusermount).
+TEST_PACKAGES=(
+  curl xvfb xauth imagemagick x11-utils trayer xdotool chromium zbar-tools python3
+  dosfstools exfatprogs mtools fusefat exfat-fuse fuse3
+)
+TEST_COMMANDS=(
+  curl Xvfb xvfb-run xauth import convert xwininfo xprop trayer xdotool chromium zbarimg python3
+  node npm
+  mkfs.vfat mkfs.exfat mcopy fusefat mount.exfat-fuse fusermount3 fusermount
+)
 
 # What the Windows build needs: the mingw-w64 cross compiler (POSIX threads), Debian's
-# GoogleTest sources that it builds with, wine64 to run the tests and the program, and Python,
-# which turns the window's pictures into the bitmaps and icon of its resource file.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 python3)
+# GoogleTest sources that it builds with, wine to run the tests and the program (its package
+# wine64 is the loader alone, without the wine and wineboot commands), and Python, which turns
+# the window's pictures into the bitmaps and icon of its resource file.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine python3)
+WINDOWS_COMMANDS=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix
+                  x86_64-w64-mingw32-windres wine wineboot python3)
 
 # What the fuzz targets need: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+FUZZ_COMMANDS=(clang++)
 
 # The disk tests also attach their exFAT image to a loop device and unmount with losetup and
 # umount of Debian's mount (required on every Debian system; named so that a trimmed one is

@@ -14,6 +14,7 @@ recipe=(cmake/qrencode/CMakeLists.txt scripts/qrencode-windows.sh)
 
 ensure_packages gcc-mingw-w64-x86-64-posix cmake ninja-build
 ensure_deb_src qrencode
+require_commands x86_64-w64-mingw32-gcc-posix cmake ninja dpkg-source
 
 # The version apt would fetch, read from the name of its .dsc (an epoch is not in file names).
 dsc=$(apt-get source -qq --print-uris qrencode | sed -n "s/^'[^']*' \(qrencode_[^ ]*\.dsc\) .*/\1/p")

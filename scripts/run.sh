@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}"
+require_commands "${BUILD_COMMANDS[@]}"
 cmake --preset release >/dev/null
 cmake --build --preset release -j2
 

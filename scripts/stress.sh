@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" python3 valgrind
+require_commands "${BUILD_COMMANDS[@]}" python3 valgrind
 
 steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=(churn idle exhaust stall bad-input settings-kill program valgrind)

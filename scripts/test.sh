@@ -6,6 +6,8 @@ source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
   "${WINDOWS_PACKAGES[@]}"
 ensure_browser_driver
+require_commands "${BUILD_COMMANDS[@]}" "${TEST_COMMANDS[@]}" "${FUZZ_COMMANDS[@]}" \
+  "${WINDOWS_COMMANDS[@]}"
 
 for preset in release asan; do
   echo "=== $preset ==="

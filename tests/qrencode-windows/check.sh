@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64
+ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine
+require_commands "${BUILD_COMMANDS[@]}" x86_64-w64-mingw32-g++-posix wine
 scripts/qrencode-windows.sh
 
 out=build/qrencode-check
@@ -26,7 +27,7 @@ export WINEPREFIX="$(pwd)/$out/wineprefix" WINEDLLOVERRIDES=mscoree,mshtml= WINE
 passed=0 failed=0
 for text in "${texts[@]}"; do
   "$out/linux/qr_matrix" "$text" >"$out/linux.txt"
-  /usr/lib/wine/wine64 "$out/windows/qr_matrix.exe" "$text" | tr -d '\r' >"$out/windows.txt"
+  wine "$out/windows/qr_matrix.exe" "$text" | tr -d '\r' >"$out/windows.txt"
   if diff -u "$out/linux.txt" "$out/windows.txt"; then
     passed=$((passed + 1))
     echo "same code: $(sed -n 2p "$out/windows.txt") ($(sed -n 1p "$out/windows.txt")), ${#text} bytes"
