@@ -54,12 +54,16 @@ declare -gA COMMAND_PACKAGE=(
   [node]=nodejs
   [npm]=npm
   [mkfs.vfat]=dosfstools
+  [mkfs.fat]=dosfstools
   [mkfs.exfat]=exfatprogs
+  [mmd]=mtools
   [mcopy]=mtools
   [fusefat]=fusefat
   [mount.exfat-fuse]=exfat-fuse
   [fusermount3]=fuse3
   [fusermount]=fuse3
+  [losetup]=mount
+  [umount]=mount
   [x86_64-w64-mingw32-gcc-posix]=gcc-mingw-w64-x86-64-posix
   [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
   [x86_64-w64-mingw32-windres]=binutils-mingw-w64-x86-64
@@ -108,15 +112,18 @@ BUILD_COMMANDS=(g++ cmake ninja pkg-config)
 # that sends the welcome page's form (driven from Node.js, see ensure_node); zbarimg of
 # zbar-tools reads the share window's QR code back from a screenshot; the stress tests' clients
 # are Python. The disk tests make FAT and exFAT images (dosfstools, exfatprogs), fill them
-# (mtools) and mount them through FUSE (fusefat, exfat-fuse, fuse3's fusermount).
+# (mtools) and mount them through FUSE (fusefat, exfat-fuse, fuse3's fusermount); the exFAT
+# driver takes only a block device, so its image goes on a loop device (losetup of mount, which
+# every Debian system has; named so that a trimmed one is told).
 TEST_PACKAGES=(
   curl xvfb xauth imagemagick x11-utils trayer xdotool chromium zbar-tools python3
-  dosfstools exfatprogs mtools fusefat exfat-fuse fuse3
+  dosfstools exfatprogs mtools fusefat exfat-fuse fuse3 mount
 )
 TEST_COMMANDS=(
   curl Xvfb xvfb-run xauth import convert xwininfo xprop trayer xdotool chromium zbarimg python3
   node npm
-  mkfs.vfat mkfs.exfat mcopy fusefat mount.exfat-fuse fusermount3 fusermount
+  mkfs.vfat mkfs.fat mkfs.exfat mmd mcopy fusefat mount.exfat-fuse fusermount3 fusermount
+  losetup umount
 )
 
 # What the Windows build needs: the mingw-w64 cross compiler (POSIX threads), Debian's
@@ -130,11 +137,6 @@ WINDOWS_COMMANDS=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix
 # What the fuzz targets need: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 FUZZ_COMMANDS=(clang++)
-
-# The disk tests also attach their exFAT image to a loop device and unmount with losetup and
-# umount of Debian's mount (required on every Debian system; named so that a trimmed one is
-# told).
-TEST_PACKAGES+=(mount)
 
 # The browser driver's npm project, wherever the sourcing script runs from.
 E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e" && pwd)"
