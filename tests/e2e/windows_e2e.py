@@ -145,6 +145,22 @@ def menu_below(display, x, y):
                  and w.width < 300 and w.y >= y - 2 and 30 < w.height < 200), None)
 
 
+def wait_for_end(program, artifacts):
+    """Waits for the program to end after Exit; when it does not, what was still running under
+    wine is kept beside the screenshots before the test fails."""
+    try:
+        program.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        with open(os.path.join(artifacts, "processes-after-exit.txt"), "wb") as f:
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                        f.write(pid.encode() + b" " + cmdline.read().replace(b"\0", b" ") + b"\n")
+                except OSError:
+                    pass  # ended meanwhile
+        raise
+
+
 def main():
     args = arguments()
     here = os.path.dirname(os.path.abspath(__file__))
@@ -169,7 +185,7 @@ def main():
                                        env=env, stdout=output, stderr=subprocess.STDOUT)
             wait_until("the server", lambda: accepts_connections(port), START_SECONDS)
             check(display, port, folder, args.artifacts, env)
-            program.wait(timeout=60)
+            wait_for_end(program, args.artifacts)
         with open(os.path.join(folder, "taliven.ini"), "rb") as f:
             assert b"Port=%d" % port in f.read()
         wait_until("no icon left", lambda: not tray_icons(display))
