@@ -35,6 +35,10 @@ class IoPoller {
   // Makes the loop's owner come back to it (Fd() readable); ClearWake takes that back.
   void Wake();
   void ClearWake();
+  // True while Wait() is in the system's look at the queue or its wait, where handlers may still
+  // run: Windows gives a message sent from another thread to its window inside any PeekMessage
+  // or wait. What such a handler asks of the loop needs a Wake(), or the wait goes on.
+  bool InSystemWait() const;
 
   // Arms the timer to fire once after delay; a negative delay disarms it.
   void ArmTimer(std::chrono::nanoseconds delay);

@@ -79,8 +79,9 @@ void MessageLoop::Post(std::uint64_t target, const Message& msg) {
 }
 
 void MessageLoop::Wake() {
-  // Run() looks at the queue itself before it waits; the wake is for whoever watches Fd().
-  if (wake_signalled_ || running_) return;
+  // Run() looks at the queue itself before it waits; the wake is for whoever watches Fd(), or
+  // for a wait that a handler runs inside.
+  if (wake_signalled_ || (running_ && !poller_->InSystemWait())) return;
   poller_->Wake();
   wake_signalled_ = true;
 }
@@ -253,6 +254,11 @@ LingeringCloser& MessageLoop::Closer() {
 std::span<char> MessageLoop::ReadBuffer() {
   if (!read_buffer_) read_buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
   return {read_buffer_.get(), kReadBufferSize};
+}
+
+void MessageLoop::Quit() {
+  quit_ = true;
+  if (poller_->InSystemWait()) poller_->Wake();
 }
 
 void MessageLoop::Run() {

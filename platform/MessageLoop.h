@@ -109,7 +109,7 @@ class MessageLoop {
   // every window message of the thread, so that its windows live in the same loop, and a
   // WM_QUIT ends it too.
   void Run();
-  void Quit() { quit_ = true; }
+  void Quit();
 
   // Socket watches (on Linux any descriptor); the loop never owns the socket. A watch removed
   // while events are being dispatched receives none of them afterwards.

@@ -153,6 +153,10 @@ void IoPoller::AcknowledgeTimer() {
   }
 }
 
+bool IoPoller::InSystemWait() const {
+  return false;  // epoll_wait runs no handler
+}
+
 IoPoller::Round IoPoller::Wait(int timeout_ms) {
   constexpr int kMaxEvents = 64;
   epoll_event events[kMaxEvents];

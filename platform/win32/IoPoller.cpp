@@ -73,6 +73,8 @@ struct IoPoller::Impl {
   bool timer_fired = false;
   bool look_again_posted = false;  // a wake is queued because sockets are left to look at
   bool waiting = false;            // inside Wait(), which takes the window's messages itself
+  bool in_system_wait = false;     // inside Wait(), before its blocking wait has returned
+  bool woken = false;              // a wake was taken from the queue since Wait() began
 
   void LookAt(SOCKET socket) {
     auto it = watches.find(socket);
@@ -88,6 +90,7 @@ struct IoPoller::Impl {
       timer_fired = true;
     } else if (msg.message == kWakeNotice) {
       look_again_posted = false;
+      woken = true;
     }
   }
 
@@ -102,6 +105,7 @@ struct IoPoller::Impl {
   void PumpThreadMessages(int timeout_ms) {
     MsgWaitForMultipleObjectsEx(0, nullptr, timeout_ms < 0 ? INFINITE : timeout_ms, QS_ALLINPUT,
                                 MWMO_INPUTAVAILABLE);
+    in_system_wait = false;  // Run() looks at what the handlers below ask before it waits again
     MSG msg;
     for (int i = 0; i < kMaxThreadMessages && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
       if (msg.message == WM_QUIT) {
@@ -246,6 +250,10 @@ void IoPoller::ForgetClosing(SocketHandle socket) {
   impl_->watches.erase(static_cast<SOCKET>(socket));
 }
 
+bool IoPoller::InSystemWait() const {
+  return impl_->in_system_wait;
+}
+
 void IoPoller::Wake() {
   PostMessageW(impl_->window, kWakeNotice, 0, 0);
 }
@@ -278,10 +286,15 @@ IoPoller::Round IoPoller::Wait(int timeout_ms) {
     ~Waiting() { impl.waiting = was; }
   } waiting{*impl_, impl_->waiting};
   impl_->waiting = true;
+  // The look at the queue may already run a sent message's handler that ends the loop or posts
+  // to it: its Wake() then keeps the wait below from blocking.
+  if (timeout_ms != 0) impl_->in_system_wait = true;
+  impl_->woken = false;
   impl_->TakeOwnMessages();
-  if (timeout_ms != 0 && impl_->to_look_at.empty() && !impl_->timer_fired) {
+  if (timeout_ms != 0 && impl_->to_look_at.empty() && !impl_->timer_fired && !impl_->woken) {
     impl_->PumpThreadMessages(timeout_ms);
   }
+  impl_->in_system_wait = false;
   Round round;
   round.found = impl_->PollAndDispatch();
   round.timer_fired = impl_->timer_fired;

@@ -116,9 +116,13 @@ def tray_icons(display):
 def check(display, port, folder, artifacts, env):
     window = wait_until("the window", lambda: top_level(display, "Dovrane"), START_SECONDS)
     assert (window.width, window.height) == (789, 481), (window.width, window.height)
-    colours = wait_until("the window painted", lambda: screenshot(
-        display, os.path.join(artifacts, "windows-window.png"),
-        (window.x, window.y, window.width, window.height)) > 50)
+    region = (window.x, window.y, window.width, window.height)
+
+    def colours_when_painted():
+        colours = screenshot(display, os.path.join(artifacts, "windows-window.png"), region)
+        return colours if colours > 50 else 0
+
+    colours = wait_until("the window painted", colours_when_painted)
     print("window painted in %d colours" % colours)
     icon = wait_until("the icon in the tray host", lambda: tray_icons(display))[0]
     screenshot(display, os.path.join(artifacts, "windows-tray.png"))
@@ -145,19 +149,23 @@ def menu_below(display, x, y):
                  and w.width < 300 and w.y >= y - 2 and 30 < w.height < 200), None)
 
 
-def wait_for_end(program, artifacts):
+def wait_for_end(program, args, env):
     """Waits for the program to end after Exit; when it does not, what was still running under
-    wine is kept beside the screenshots before the test fails."""
+    wine and where each of the program's threads stands are kept beside the screenshots before
+    the test fails."""
     try:
         program.wait(timeout=60)
     except subprocess.TimeoutExpired:
-        with open(os.path.join(artifacts, "processes-after-exit.txt"), "wb") as f:
+        with open(os.path.join(args.artifacts, "processes-after-exit.txt"), "wb") as f:
             for pid in filter(str.isdigit, os.listdir("/proc")):
                 try:
                     with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
                         f.write(pid.encode() + b" " + cmdline.read().replace(b"\0", b" ") + b"\n")
                 except OSError:
                     pass  # ended meanwhile
+        with open(os.path.join(args.artifacts, "threads-after-exit.txt"), "wb") as f:
+            subprocess.run(["winedbg", "--command", "bt all"], stdout=f, stderr=subprocess.STDOUT,
+                           env=dict(env, WINEPREFIX=args.prefix), timeout=60, check=False)
         raise
 
 
@@ -185,7 +193,7 @@ def main():
                                        env=env, stdout=output, stderr=subprocess.STDOUT)
             wait_until("the server", lambda: accepts_connections(port), START_SECONDS)
             check(display, port, folder, args.artifacts, env)
-            wait_for_end(program, args.artifacts)
+            wait_for_end(program, args, env)
         with open(os.path.join(folder, "taliven.ini"), "rb") as f:
             assert b"Port=%d" % port in f.read()
         wait_until("no icon left", lambda: not tray_icons(display))
