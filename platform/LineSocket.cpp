@@ -1,6 +1,7 @@
 #include "platform/LineSocket.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <exception>
 #include <span>
@@ -8,6 +9,30 @@
 
 #include "platform/LingeringCloser.h"
 #include "platform/SocketCalls.h"
+
+// The socket's life, in the small states declared beside the class.
+//
+// Session: kClosed -> (Attach) kOpen -> (CloseSession) kClosed, which raises wsClosed and
+// OnSessionClosed once. Once the peer has ended and everything received has been offered, an
+// open session closes, unless a data-sent event is still owed (bytes wait for room, or its
+// notice is posted): it is then kClosingWhenSent and closes right after that event.
+//
+// Receiving: Input kFlowing -> (the owner took nothing of what was offered) kOwnerTookNothing
+// -> (it receives, or switches line mode) kFlowing. peer_end_ is set once, by a read that finds
+// the end of the stream or an error, or by a hang-up while the owner takes nothing; nothing is
+// read after it. redelivery_ is set from posting a notice that offers buffered bytes again
+// (after an exception, a piece taken with line mode off, a resumption, a mode switch) until it
+// is handled; network bytes wait behind it.
+//
+// Sending: Sending kOpen -> (ShutDown, bytes held) kClosing -> (the last one written) kShut,
+// or kOpen -> (ShutDown, nothing held) kShut; a failed write makes it kBroken from any of them.
+// Queue kIdle -> (Send stages bytes) kStaged -> (the loop writes them) kIdle; any write that
+// the kernel does not take whole -> kWaitingForRoom -> (writable, the rest written) kIdle.
+// DataSentNotice is kPosted from a Send that staged bytes, or from the end of waiting, until
+// the notice is handled; the event is raised then unless bytes wait again.
+//
+// The loop watches for reading while input flows and the peer may still send, and for
+// writability while the queue waits for room: WantedEvents(), from these states alone.
 
 namespace platform {
 
@@ -35,11 +60,12 @@ void TCustomLineSocket::Attach(SocketHandle socket, std::string peer_addr) {
     SetLinger(socket, LingerOnOff == wsLingerOn, 0);
   }
   peer_addr_ = std::move(peer_addr);
-  Loop().Watch(socket, kIoRead, *this);
+  const std::uint32_t events = WantedEvents();
+  Loop().Watch(socket, events, *this);
   // Owned from here on; until then a failure leaves the socket to the caller.
   socket_ = socket;
-  watched_events_ = kIoRead;
-  session_closed_ = false;
+  watched_events_ = events;
+  session_ = Session::kOpen;
   ChangeState(wsConnected);
 }
 
@@ -47,9 +73,9 @@ void TCustomLineSocket::SetLineMode(bool on) {
   if (on == line_mode_) return;
   line_mode_ = on;
   if (socket_ == kNoSocket) return;
-  if (Unread() > 0) PostRedeliver(true);
-  if (input_paused_) {
-    input_paused_ = false;
+  if (Unread() > 0) PostRedeliver(Delivery::kAfterModeSwitch);
+  if (input_ == Input::kOwnerTookNothing) {
+    input_ = Input::kFlowing;
     UpdateWatch();
   }
 }
@@ -72,7 +98,7 @@ std::size_t TCustomLineSocket::AvailableLineLength() {
     // costs each new byte once, not the whole line again.
     line_scan_ = unread.size() - std::min(unread.size(), LineEnd.size() - 1);
   }
-  return peer_closed_ ? unread.size() : 0;
+  return peer_end_ ? unread.size() : 0;
 }
 
 bool TCustomLineSocket::HasDeliverable() {
@@ -103,16 +129,13 @@ void TCustomLineSocket::ReadFromNetwork() {
     if (in_.Empty()) unread_since_ = MessageLoop::Clock::now();
     in_.Append(scratch.data(), static_cast<std::size_t>(n));
   }
-  if (n == 0 || error != 0) {
-    peer_closed_ = true;
-    peer_error_ = static_cast<std::uint16_t>(error);
-  }
+  if (n == 0 || error != 0) peer_end_ = static_cast<std::uint16_t>(error);
 }
 
 // Raises OnDataAvailable for what the receive buffer holds: once per line in line mode, once
 // per round otherwise (a posted notice brings the next round while bytes remain).
 void TCustomLineSocket::Deliver(Delivery origin) {
-  while (socket_ != kNoSocket && !redeliver_pending_ && !input_paused_ && HasDeliverable()) {
+  while (socket_ != kNoSocket && !redelivery_ && input_ == Input::kFlowing && HasDeliverable()) {
     const std::uint64_t taken_before = received_count_;
     const bool line_mode_before = line_mode_;
     const bool completed = RaiseDataAvailable(origin);
@@ -121,20 +144,20 @@ void TCustomLineSocket::Deliver(Delivery origin) {
     if (received_count_ == taken_before) {
       // The owner took nothing: wait until it receives, instead of offering the same bytes
       // again and again.
-      input_paused_ = true;
+      input_ = Input::kOwnerTookNothing;
       UpdateWatch();
       break;
     }
     if (!completed || (!line_mode_ && Unread() > 0)) {
       // What is left comes in a later round: after an exception, or while the owner takes
       // bytes piece by piece with line mode off.
-      if (HasDeliverable()) PostRedeliver(false);
+      if (HasDeliverable()) PostRedeliver(Delivery::kNetwork);
       break;
     }
   }
-  if (socket_ == kNoSocket || redeliver_pending_) return;
-  if (line_mode_ && !peer_closed_) DropOverlongLine();
-  if (peer_closed_ && (input_paused_ || !HasDeliverable())) EndOfInput();
+  if (socket_ == kNoSocket || redelivery_) return;
+  if (line_mode_ && !peer_end_) DropOverlongLine();
+  if (peer_end_ && (input_ == Input::kOwnerTookNothing || !HasDeliverable())) EndOfInput();
 }
 
 // Raises the event; returns false when an exception ended the processing of network bytes.
@@ -161,30 +184,41 @@ void TCustomLineSocket::DropOverlongLine() {
   line_scan_ = 0;
 }
 
-void TCustomLineSocket::PostRedeliver(bool after_mode_switch) {
-  redeliver_after_switch_ = redeliver_after_switch_ || after_mode_switch;
-  if (redeliver_pending_) return;
-  redeliver_pending_ = true;
+// One notice at a time; bytes it offers count as from a mode switch if any of the reasons for
+// it was one.
+void TCustomLineSocket::PostRedeliver(Delivery origin) {
+  if (redelivery_) {
+    if (origin == Delivery::kAfterModeSwitch) redelivery_ = origin;
+    return;
+  }
+  redelivery_ = origin;
   PostMessage(WM_SOCKET_REDELIVER);
+}
+
+void TCustomLineSocket::HandleRedeliver() {
+  if (!redelivery_) return;
+  const Delivery origin = *std::exchange(redelivery_, std::nullopt);
+  if (socket_ != kNoSocket) Deliver(origin);
 }
 
 // Called when the owner receives: delivery that stopped because it took nothing goes on.
 void TCustomLineSocket::ResumeInput() {
-  if (!input_paused_ || socket_ == kNoSocket) return;
-  input_paused_ = false;
+  if (input_ != Input::kOwnerTookNothing || socket_ == kNoSocket) return;
+  input_ = Input::kFlowing;
   UpdateWatch();
-  if (HasDeliverable()) PostRedeliver(false);
+  if (HasDeliverable()) PostRedeliver(Delivery::kNetwork);
 }
 
 // The peer has closed (or the connection failed) and everything received has been offered.
 void TCustomLineSocket::EndOfInput() {
   // What the owner is still sending goes out first (a peer that only shut down its sending
   // side still reads the answer); then the session ends.
-  if (peer_error_ == 0 && (waiting_for_room_ || data_sent_pending_)) {
-    close_when_sent_ = true;
+  assert(peer_end_ && session_ != Session::kClosed);
+  if (*peer_end_ == 0 && (WaitsForRoom() || data_sent_ == DataSentNotice::kPosted)) {
+    session_ = Session::kClosingWhenSent;
     return;
   }
-  CloseSession(true, peer_error_);
+  CloseSession(true, *peer_end_);
 }
 
 std::string TCustomLineSocket::ReceiveStr() {
@@ -197,7 +231,7 @@ std::string TCustomLineSocket::ReceiveStr() {
   } else {
     text.assign(in_.View());
     Consume(text.size());
-    if (!peer_closed_) {
+    if (!peer_end_) {
       const std::span<char> scratch = Loop().ReadBuffer();
       text.append(scratch.data(), ReceiveFromKernel(scratch.data(), scratch.size()));
     }
@@ -214,7 +248,7 @@ int TCustomLineSocket::Receive(void* buffer, int len) {
   std::size_t count = std::min(wanted, available);
   if (count > 0) std::memcpy(buffer, in_.Data(), count);
   Consume(count);
-  if (!line_mode_ && count < wanted && !peer_closed_) {
+  if (!line_mode_ && count < wanted && !peer_end_) {
     count += ReceiveFromKernel(static_cast<char*>(buffer) + count, wanted - count);
   }
   ResumeInput();
@@ -231,10 +265,9 @@ std::size_t TCustomLineSocket::ReceiveFromKernel(char* buffer, std::size_t len) 
     return static_cast<std::size_t>(n);
   }
   if (n == 0 || error != 0) {
-    peer_closed_ = true;
-    peer_error_ = static_cast<std::uint16_t>(error);
+    peer_end_ = static_cast<std::uint16_t>(error);
     UpdateWatch();
-    PostRedeliver(false);
+    PostRedeliver(Delivery::kNetwork);
   }
   return 0;
 }
@@ -255,20 +288,20 @@ int TCustomLineSocket::Send(const void* data, int len) {
 // A full staging area is written first. Returns false when the connection is broken.
 bool TCustomLineSocket::Stage(const char* bytes, std::size_t len) {
   int error;
-  if (!waiting_for_room_ && !out_.Empty() && out_.Size() + len > kStageSize &&
+  if (!WaitsForRoom() && !out_.Empty() && out_.Size() + len > kStageSize &&
       !WriteHeld(out_.Size(), error)) {
     BreakSending(error);
     return false;
   }
   out_.Append(bytes, len);
-  if (waiting_for_room_) return true;  // the notice follows the bytes that wait
+  if (WaitsForRoom()) return true;  // the notice follows the bytes that wait
   if (out_.Size() >= kStageSize && !WriteHeld(out_.Size(), error)) {
     BreakSending(error);
     return false;
   }
-  if (!waiting_for_room_) {
-    if (!out_.Empty() && !write_asked_) {
-      write_asked_ = true;
+  if (!WaitsForRoom()) {
+    if (!out_.Empty() && queue_ == Queue::kIdle) {
+      queue_ = Queue::kStaged;
       Loop().AskToWrite(*this);
     }
     PostDataSent();
@@ -279,9 +312,10 @@ bool TCustomLineSocket::Stage(const char* bytes, std::size_t len) {
 // The connection turned out broken while sending (error tells why): nothing more is sent, and
 // the session ends from a later message.
 void TCustomLineSocket::BreakSending(int error) {
+  ForgetStagedWrite();
   out_.Clear();
   put_only_ = 0;
-  waiting_for_room_ = false;
+  queue_ = Queue::kIdle;
   sending_ = Sending::kBroken;
   UpdateWatch();
   PostMessage(WM_SOCKET_CLOSE_DELAYED, static_cast<std::uintptr_t>(error));
@@ -301,10 +335,17 @@ bool TCustomLineSocket::WriteHeld(std::size_t count, int& error) {
   if (n < 0) return false;
   out_.Take(static_cast<std::size_t>(n));
   put_only_ = std::min(put_only_, out_.Size());
-  const bool waited = waiting_for_room_;
-  waiting_for_room_ = static_cast<std::size_t>(n) < count;
-  // The kernel took some of what waits, or bytes begin to wait: the reader made progress.
-  if (waiting_for_room_ && (n > 0 || !waited)) send_progress_ = MessageLoop::Clock::now();
+  const bool waited = WaitsForRoom();
+  if (static_cast<std::size_t>(n) < count) {
+    // From here on the bytes wait for writability, not for the loop's write.
+    ForgetStagedWrite();
+    queue_ = Queue::kWaitingForRoom;
+    // The kernel took some of what waits, or bytes begin to wait: the reader made progress.
+    if (n > 0 || !waited) send_progress_ = MessageLoop::Clock::now();
+  } else if (waited) {
+    queue_ = Queue::kIdle;
+  }
+  assert(!WaitsForRoom() || !out_.Empty());
   UpdateWatch();
   if (out_.Empty() && sending_ == Sending::kClosing) ShutDownNow();
   return true;
@@ -327,8 +368,10 @@ std::ptrdiff_t TCustomLineSocket::WriteToKernel(const char* data, std::size_t le
 // Called by the loop: what is staged goes to the kernel. A failure here (the watch cannot be
 // changed) aborts this connection only, as it would inside any of its events.
 void TCustomLineSocket::WriteStaged() {
-  write_asked_ = false;
-  if (socket_ == kNoSocket || waiting_for_room_ || StagedSize() == 0) return;
+  // The loop has dropped its ask; only a staged queue is asked for.
+  assert(queue_ == Queue::kStaged);
+  queue_ = Queue::kIdle;
+  if (socket_ == kNoSocket || StagedSize() == 0) return;
   try {
     int error;
     if (!WriteHeld(StagedSize(), error)) BreakSending(error);
@@ -338,24 +381,25 @@ void TCustomLineSocket::WriteStaged() {
 }
 
 void TCustomLineSocket::ForgetStagedWrite() {
-  if (!write_asked_) return;
-  write_asked_ = false;
+  if (queue_ != Queue::kStaged) return;
+  queue_ = Queue::kIdle;
   Loop().ForgetWriter(*this);
 }
 
 void TCustomLineSocket::PostDataSent() {
-  if (data_sent_pending_) return;
-  data_sent_pending_ = true;
+  if (data_sent_ == DataSentNotice::kPosted) return;
+  data_sent_ = DataSentNotice::kPosted;
   PostMessage(WM_SOCKET_DATA_SENT);
 }
 
 void TCustomLineSocket::HandleDataSent() {
-  if (!data_sent_pending_) return;
-  data_sent_pending_ = false;
+  if (data_sent_ != DataSentNotice::kPosted) return;
+  data_sent_ = DataSentNotice::kNone;
   // Bytes that wait for the socket raise the event again when they are out.
-  if (socket_ == kNoSocket || waiting_for_room_) return;
+  if (socket_ == kNoSocket || WaitsForRoom()) return;
   DoDataSent(0);
-  if (socket_ != kNoSocket && close_when_sent_ && !waiting_for_room_ && !data_sent_pending_) {
+  if (socket_ != kNoSocket && session_ == Session::kClosingWhenSent && !WaitsForRoom() &&
+      data_sent_ == DataSentNotice::kNone) {
     CloseSession(true, 0);
   }
 }
@@ -376,7 +420,7 @@ void TCustomLineSocket::ShutDown(int how) {
   // The shutdown follows the bytes held, which may so far only have been staged.
   sending_ = Sending::kClosing;
   int error;
-  if (!waiting_for_room_ && !WriteHeld(out_.Size(), error)) BreakSending(error);
+  if (!WaitsForRoom() && !WriteHeld(out_.Size(), error)) BreakSending(error);
 }
 
 void TCustomLineSocket::ShutDownNow() {
@@ -401,8 +445,8 @@ void TCustomLineSocket::Abort() {
 // session, even when the first handler throws.
 void TCustomLineSocket::CloseSession(bool graceful, std::uint16_t error) {
   if (socket_ != kNoSocket) ReleaseDescriptor(graceful);
-  if (session_closed_) return;
-  session_closed_ = true;
+  if (session_ == Session::kClosed) return;
+  session_ = Session::kClosed;
   std::exception_ptr failure;
   try {
     ChangeState(wsClosed);
@@ -419,14 +463,14 @@ void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   ForgetStagedWrite();
   // Staged bytes were handed to the network: one try, never waiting for the kernel.
   int error;
-  if (graceful && !waiting_for_room_ && StagedSize() > 0) {
+  if (graceful && StagedSize() > 0) {
     WriteToKernel(out_.Data(), StagedSize(), error);
   }
   const SocketHandle fd = std::exchange(socket_, kNoSocket);
   const bool write_shut_down = sending_ == Sending::kShut;
   // After the peer's end of stream nothing more can arrive: there is nothing to discard, and
   // closing cannot make the system answer with a reset; it sends what is left by itself.
-  const bool input_ended = peer_closed_ && peer_error_ == 0;
+  const bool input_ended = peer_end_ == 0;
   const std::uint32_t watched = watched_events_;
   ResetConnectionState();
   if (graceful) {
@@ -443,31 +487,45 @@ void TCustomLineSocket::ReleaseDescriptor(bool graceful) {
   CloseSocket(fd);
 }
 
+// Everything of one connection but its session, which only opening and closing change.
 void TCustomLineSocket::ResetConnectionState() {
+  // The loop must not be left asking a socket that has no descriptor.
+  assert(queue_ != Queue::kStaged);
   watched_events_ = 0;
   in_.Clear();
   line_scan_ = 0;
-  peer_closed_ = false;
-  peer_error_ = 0;
-  input_paused_ = false;
-  redeliver_pending_ = false;
-  redeliver_after_switch_ = false;
+  input_ = Input::kFlowing;
+  peer_end_.reset();
+  redelivery_.reset();
   sending_ = Sending::kOpen;
   shutdown_how_ = kShutSend;
   out_.Clear();
   put_only_ = 0;
-  waiting_for_room_ = false;
-  data_sent_pending_ = false;
-  close_when_sent_ = false;
+  queue_ = Queue::kIdle;
+  data_sent_ = DataSentNotice::kNone;
 }
 
 // ---- Events and messages ----
 
+// Reading while the peer may still send and the owner takes what comes; writability while
+// bytes wait for room.
+std::uint32_t TCustomLineSocket::WantedEvents() const {
+  const std::uint32_t write = WaitsForRoom() ? kIoWrite : 0;
+  if (peer_end_) return write;
+  switch (input_) {
+    case Input::kFlowing:
+      return write | kIoRead;
+    case Input::kOwnerTookNothing:
+      return write;
+  }
+  return write;
+}
+
 void TCustomLineSocket::UpdateWatch() {
   if (socket_ == kNoSocket) return;
-  std::uint32_t events = 0;
-  if (!peer_closed_ && !input_paused_) events |= kIoRead;
-  if (waiting_for_room_) events |= kIoWrite;
+  assert(session_ != Session::kClosed);
+  assert(sending_ != Sending::kBroken || !WaitsForRoom());
+  const std::uint32_t events = WantedEvents();
   if (events == watched_events_) return;
   watched_events_ = events;
   Loop().ModifyWatch(socket_, events);
@@ -475,37 +533,36 @@ void TCustomLineSocket::UpdateWatch() {
 
 void TCustomLineSocket::HandleIo(std::uint32_t events) {
   try {
-    if ((events & (kIoWrite | kIoError | kIoHangUp)) && waiting_for_room_) {
+    if ((events & (kIoWrite | kIoError | kIoHangUp)) && WaitsForRoom()) {
       int error;
       if (!WriteHeld(out_.Size(), error)) {
         CloseSession(false, static_cast<std::uint16_t>(error));
         return;
       }
-      if (!waiting_for_room_) PostDataSent();
+      if (!WaitsForRoom()) PostDataSent();
     }
     if (socket_ == kNoSocket || !(events & (kIoRead | kIoError | kIoHangUp))) return;
     const bool hung_up = events & (kIoError | kIoHangUp);
-    if (peer_closed_) {
+    if (peer_end_) {
       // Reading is over; a connection gone in both directions with nothing left to do ends.
-      if (hung_up && !waiting_for_room_ && !data_sent_pending_ && !redeliver_pending_) {
-        CloseSession(true, peer_error_ ? peer_error_ : PendingError(socket_));
+      if (hung_up && !WaitsForRoom() && data_sent_ == DataSentNotice::kNone && !redelivery_) {
+        CloseSession(true, *peer_end_ ? *peer_end_ : PendingError(socket_));
       }
       return;
     }
-    if (input_paused_) {
+    if (input_ == Input::kOwnerTookNothing) {
       if (hung_up) {
-        peer_closed_ = true;
-        peer_error_ = static_cast<std::uint16_t>(PendingError(socket_));
+        peer_end_ = static_cast<std::uint16_t>(PendingError(socket_));
         EndOfInput();
       }
       return;
     }
     // A pending notice delivers older bytes first; it is handled in this same round.
-    if (redeliver_pending_) return;
+    if (redelivery_) return;
     ReadFromNetwork();
     Deliver(Delivery::kNetwork);
     // Reading is over once the peer has ended; a session that ended with it needs no change.
-    if (peer_closed_) UpdateWatch();
+    if (peer_end_) UpdateWatch();
   } catch (...) {
     AbortAfterException();
   }
@@ -533,12 +590,7 @@ void TCustomLineSocket::HandleMessage(const Message& msg) {
       if (socket_ != kNoSocket) CloseSession(true, static_cast<std::uint16_t>(msg.WParam));
       break;
     case WM_SOCKET_REDELIVER:
-      if (redeliver_pending_) {
-        redeliver_pending_ = false;
-        const bool after_switch = std::exchange(redeliver_after_switch_, false);
-        if (socket_ != kNoSocket)
-          Deliver(after_switch ? Delivery::kAfterModeSwitch : Delivery::kNetwork);
-      }
+      HandleRedeliver();
       break;
     case WM_SOCKET_DATA_SENT:
       HandleDataSent();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,11 +114,11 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   // Bytes given but not yet handed to the network: those the kernel did not take, which wait
   // for the socket to become writable, and those put in the send buffer with no Send since.
   // Staged bytes count as handed to the network and are not counted.
-  std::size_t BufferedByteCount() const { return waiting_for_room_ ? out_.Size() : put_only_; }
+  std::size_t BufferedByteCount() const { return WaitsForRoom() ? out_.Size() : put_only_; }
   // True while bytes wait because the kernel did not take them all (a peer that reads slowly,
   // or not at all); SendProgressTime() is then when the kernel last took any of them, or when
   // they began to wait. A clock read per write that leaves bytes waiting, none otherwise.
-  bool WaitsForRoom() const { return waiting_for_room_; }
+  bool WaitsForRoom() const { return queue_ == Queue::kWaitingForRoom; }
   MessageLoop::Clock::time_point SendProgressTime() const { return send_progress_; }
 
   // Shuts down the sending direction (how: 1 = kShutSend); what is staged or queued is written
@@ -149,8 +150,35 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   void Attach(SocketHandle socket, std::string peer_addr);
 
  private:
+  // The socket's life is a few small states; the life itself is told at the top of the
+  // source file.
+
   // Where the bytes being delivered come from, which decides what an exception does.
-  enum class Delivery { kNetwork, kAfterModeSwitch };
+  enum class Delivery : std::uint8_t { kNetwork, kAfterModeSwitch };
+  // Whether the owner is offered what arrives.
+  enum class Input : std::uint8_t {
+    kFlowing,           // read from the network and delivered
+    kOwnerTookNothing,  // neither until the owner receives
+  };
+  // Where the sending direction is in its life.
+  enum class Sending : std::uint8_t {
+    kOpen,     // Send takes bytes
+    kClosing,  // ShutDown was asked for: it follows the bytes still held
+    kShut,     // the sending direction has been shut down
+    kBroken,   // a write failed; the session ends from a posted notice
+  };
+  // Where the bytes handed over by Send are.
+  enum class Queue : std::uint8_t {
+    kIdle,            // none staged since the loop last wrote; it has not been asked to
+    kStaged,          // the loop has been asked to write what is staged (WriteStaged)
+    kWaitingForRoom,  // the kernel left some: they wait for the socket to become writable
+  };
+  enum class DataSentNotice : std::uint8_t { kNone, kPosted };
+  enum class Session : std::uint8_t {
+    kClosed,           // no descriptor, or its closing events have been raised
+    kOpen,             // attached
+    kClosingWhenSent,  // the peer has ended: close once nothing is left to send
+  };
 
   void DeliverMessage(const Message& msg) final;
   void HandleIo(std::uint32_t events) override;
@@ -165,7 +193,8 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   void DropOverlongLine();
   void Consume(std::size_t count);
   std::size_t ReceiveFromKernel(char* buffer, std::size_t len);
-  void PostRedeliver(bool after_mode_switch);
+  void PostRedeliver(Delivery origin);
+  void HandleRedeliver();
   void ResumeInput();
   void EndOfInput();
 
@@ -173,7 +202,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   bool Stage(const char* bytes, std::size_t len);
   void BreakSending(int error);
   bool WriteHeld(std::size_t count, int& error);
-  std::size_t StagedSize() const { return waiting_for_room_ ? 0 : out_.Size() - put_only_; }
+  std::size_t StagedSize() const { return WaitsForRoom() ? 0 : out_.Size() - put_only_; }
   std::ptrdiff_t WriteToKernel(const char* data, std::size_t len, int& error);
   void WriteStaged() override;
   void ForgetStagedWrite();
@@ -181,6 +210,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   void PostDataSent();
   void HandleDataSent();
 
+  std::uint32_t WantedEvents() const;
   void UpdateWatch();
   void CloseSession(bool graceful, std::uint16_t error);
   void ReleaseDescriptor(bool graceful);
@@ -194,39 +224,30 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   bool LingersItself() const { return LingerOnOff == wsLingerOn && LingerTimeout > 0; }
   int linger_seconds_ = 0;  // > 0: closing lingers this long through the loop's closer
   std::uint32_t watched_events_ = 0;
+  Session session_ = Session::kClosed;
 
   ByteQueue in_;                      // bytes taken from the network, not yet received by the owner
   std::size_t line_scan_ = 0;         // no LineEnd starts in the first line_scan_ bytes of in_
   std::string line_scan_end_;         // the LineEnd that line_scan_ was found for
   std::uint64_t received_count_ = 0;  // bytes the owner has taken, to see whether it took any
   std::uint64_t drop_count_ = 0;
-  bool peer_closed_ = false;
-  std::uint16_t peer_error_ = 0;
-  bool input_paused_ = false;  // the owner took nothing of what was delivered
-  bool redeliver_pending_ = false;
-  bool redeliver_after_switch_ = false;
+  Input input_ = Input::kFlowing;
+  // The peer's end of the stream, once it has come: 0, or the error that ended the connection.
+  std::optional<std::uint16_t> peer_end_;
+  // Set while a redelivery notice is posted: where the bytes it delivers again count as from.
+  std::optional<Delivery> redelivery_;
   // When in_ last went from empty to not empty.
   MessageLoop::Clock::time_point unread_since_{};
 
-  // Where the sending direction is in its life.
-  enum class Sending : std::uint8_t {
-    kOpen,     // Send takes bytes
-    kClosing,  // ShutDown was asked for: it follows the bytes still held
-    kShut,     // the sending direction has been shut down
-    kBroken,   // a write failed; the session ends from a posted notice
-  };
   Sending sending_ = Sending::kOpen;
   TShutdownHow shutdown_how_ = kShutSend;
-  // Bytes to send: staged while waiting_for_room_ is false, otherwise the rest of a write that
-  // the kernel did not take, waiting for the socket to become writable.
+  // Bytes to send: staged unless the queue waits for room, otherwise the rest of a write that
+  // the kernel did not take.
   ByteQueue out_{kStageSize};
-  bool waiting_for_room_ = false;
+  Queue queue_ = Queue::kIdle;
+  DataSentNotice data_sent_ = DataSentNotice::kNone;
   MessageLoop::Clock::time_point send_progress_{};  // see SendProgressTime()
   std::size_t put_only_ = 0;  // bytes at the back of out_ put there with no Send since
-  bool write_asked_ = false;  // the loop will call WriteStaged()
-  bool data_sent_pending_ = false;
-  bool close_when_sent_ = false;  // the peer has gone; close once nothing is left to send
-  bool session_closed_ = true;
 };
 
 }  // namespace platform

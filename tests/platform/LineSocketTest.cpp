@@ -380,6 +380,21 @@ TEST_F(LineSocketTest, EveryGracefulEndWritesWhatIsStagedAndAnAbortDiscardsIt) {
   }
 }
 
+// Bytes the loop was asked to write that come to wait for room instead: the socket is no
+// longer the loop's to write, and once destroyed the loop never calls it.
+TEST_F(LineSocketTest, StagedBytesThatComeToWaitForRoomLeaveTheLoopNothingToWrite) {
+  auto sock = std::make_unique<TCustomLineSocket>(loop);
+  peer = std::make_unique<Peer>(listener.Port(), 4096);
+  sock->Dup(listener.Accept().Release());
+  ASSERT_EQ(sock->SendStr("staged"), 6);
+  FillSendQueue(*sock);
+  ASSERT_TRUE(sock->WaitsForRoom());
+  sock.reset();
+  RunIdleRounds(loop);
+  ASSERT_TRUE(PeerSeesEnd());
+  EXPECT_TRUE(peer->Received().starts_with("staged"));
+}
+
 TEST_F(LineSocketTest, ShutDownWaitsForTheQueueAndThenEndsTheStream) {
   TCustomLineSocket sock(loop);
   Attach(sock);
