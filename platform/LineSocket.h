@@ -53,7 +53,6 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   // rest of a cut line.
   std::uint64_t DropCount() const { return drop_count_; }
 
-  // Applied when a descriptor is attached (Dup).
   // Applied when a descriptor is attached. wsLingerOn with a time-out: closing keeps the
   // descriptor (never blocking) until its data has left or the time-out has passed; with none,
   // the kernel's abortive close. wsLingerOff: the kernel's option is turned off.
