@@ -59,6 +59,7 @@ void TCustomLineSocket::Attach(SocketHandle socket, std::string peer_addr) {
   if (!LingersItself() && LingerOnOff != wsLingerNoSet) {
     SetLinger(socket, LingerOnOff == wsLingerOn, 0);
   }
+  SetNoDelay(socket);
   peer_addr_ = std::move(peer_addr);
   const std::uint32_t events = WantedEvents();
   Loop().Watch(socket, events, *this);

@@ -57,6 +57,12 @@ void CloseSocket(SocketHandle socket);
 // own linger off (closing a non-blocking socket with it on fails): there the LingeringCloser
 // alone does the waiting.
 void SetLinger(SocketHandle socket, bool on, int seconds);
+// Sets TCP_NODELAY. The socket's owner gathers what it sends and writes it in large pieces, so
+// waiting for the peer's acknowledgement before sending a small rest only delays the end of an
+// answer: up to 40 ms, the peer's delayed acknowledgement, on a connection kept for more.
+void SetNoDelay(SocketHandle socket);
+// True when TCP_NODELAY is set.
+bool SendsWithoutDelay(SocketHandle socket);
 // Turns SO_LINGER off for a socket about to be closed, so that closing never blocks; one
 // call, which leaves the old time-out in place.
 void SetLingerOffForClose(SocketHandle socket);

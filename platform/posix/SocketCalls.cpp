@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -156,6 +157,17 @@ void SetLinger(SocketHandle socket, bool on, int seconds) {
   if (on) return;
   option.l_onoff = 0;
   setsockopt(Fd(socket), SOL_SOCKET, SO_LINGER, &option, sizeof option);
+}
+
+void SetNoDelay(SocketHandle socket) {
+  const int on = 1;
+  setsockopt(Fd(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+bool SendsWithoutDelay(SocketHandle socket) {
+  int on = 0;
+  socklen_t len = sizeof on;
+  return getsockopt(Fd(socket), IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && on != 0;
 }
 
 void SetLingerOffForClose(SocketHandle socket) {

@@ -179,6 +179,20 @@ void SetLinger(SocketHandle socket, bool, int) {
              sizeof option);
 }
 
+void SetNoDelay(SocketHandle socket) {
+  const BOOL on = TRUE;
+  setsockopt(Native(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+             sizeof on);
+}
+
+bool SendsWithoutDelay(SocketHandle socket) {
+  BOOL on = FALSE;
+  int len = sizeof on;
+  return getsockopt(Native(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&on), &len) ==
+             0 &&
+         on != FALSE;
+}
+
 void SetLingerOffForClose(SocketHandle) {
   // Never on: see SetLinger.
 }

@@ -113,6 +113,14 @@ TEST_F(LineSocketTest, LineModeRaisesOneEventPerLineWithItsLineEnd) {
   }
 }
 
+// The socket writes what it gathered in large pieces: the kernel must not hold a small rest
+// back until the peer acknowledges the rest, which a peer that keeps the connection delays.
+TEST_F(LineSocketTest, AnAttachedSocketSendsWithoutDelay) {
+  TCustomLineSocket sock(loop);
+  Attach(sock);
+  EXPECT_TRUE(SendsWithoutDelay(sock.HSocket()));
+}
+
 TEST_F(LineSocketTest, PeerCloseDeliversAPartialLineBeforeTheSessionCloses) {
   TCustomLineSocket sock(loop);
   sock.SetLineMode(true);
