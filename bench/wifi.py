@@ -121,12 +121,12 @@ class NamespaceCounter:
 
 
 class Browser:
-    """One headless Chromium inside the namespace, driven a line at a time."""
+    """One headless Chromium inside the namespace, driven a line at a time. It may use every
+    CPU: the servers have little to do here, and a browser short of CPU would hide the link."""
 
     def __init__(self, netns, root):
         self.proc = subprocess.Popen(
-            ["ip", "netns", "exec", netns, "taskset", "-c", compare.LOAD_CPU, "node",
-             str(root / "bench" / "wifi_load.mjs")],
+            ["ip", "netns", "exec", netns, "node", str(root / "bench" / "wifi_load.mjs")],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, start_new_session=True)
 
     def load(self, url):

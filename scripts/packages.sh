@@ -138,7 +138,7 @@ WINDOWS_COMMANDS=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix
                   x86_64-w64-mingw32-windres wine wineboot python3)
 
 # What bench/wifi.sh needs besides the build and the browser driver: the peers it loads pages
-# from, ip and tc for its network namespace and link, taskset to pin servers and browser.
+# from, ip and tc for its network namespace and link, taskset to pin the servers.
 WIFI_PACKAGES=(nginx lighttpd iproute2 chromium python3 util-linux git)
 WIFI_COMMANDS=(nginx lighttpd ip tc chromium node python3 taskset git)
 
