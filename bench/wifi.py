@@ -15,6 +15,7 @@ import pathlib
 import random
 import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -218,6 +219,8 @@ def start_servers(work, fixtures, build, addr):
 
 
 def main():
+    # Ended by wifi.sh with SIGTERM: the servers and the browser are stopped on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", type=pathlib.Path, default=pathlib.Path("build/release"))
     parser.add_argument("--netns", required=True, help="the namespace the browser runs in")

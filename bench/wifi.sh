@@ -26,15 +26,16 @@ NS="taliven-wifi-$$" HOST_DEV="twh$$" PEER_DEV="twp$$"
 HOST_ADDR=10.77.0.1 PEER_ADDR=10.77.0.2
 DELAY_MS=10 JITTER_MS=1 MBIT_S=50
 control=$(mktemp -d)
-link_pid=""
+link_pid="" loads_pid=""
 
-# The namespace takes its end of the link with it; the host's end goes by name, the link program
-# by its PID.
+# The loads stop their servers and browser when told to end; the namespace takes its end of the
+# link with it; the host's end goes by name, the link program by its PID.
 cleanup() {
-  if [ -n "$link_pid" ]; then
-    kill "$link_pid" 2>/dev/null || true
-    wait "$link_pid" 2>/dev/null || true
-  fi
+  local pid
+  for pid in $loads_pid $link_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   ip netns del "$NS" 2>/dev/null || true
   ip link del "$HOST_DEV" 2>/dev/null || true
   rm -rf "$control"
@@ -78,5 +79,11 @@ ip -n "$NS" addr add "$PEER_ADDR" peer "$HOST_ADDR" dev "$PEER_DEV"
 ip -n "$NS" link set "$PEER_DEV" up
 
 describe="$describe, $((2 * DELAY_MS)) ms round trip +- $JITTER_MS ms each way, $MBIT_S Mbit/s each way"
+# In the background, so that a signal to this script ends the loads at once (see cleanup).
 python3 bench/wifi.py --build build/release --netns "$NS" --addr "$HOST_ADDR" \
-  --describe "$describe" "${link_args[@]}" "$@"
+  --describe "$describe" "${link_args[@]}" "$@" &
+loads_pid=$!
+status=0
+wait "$loads_pid" || status=$?
+loads_pid=""
+exit "$status"
