@@ -25,6 +25,7 @@ LOAD_CPU = "0"
 SMALL, PICTURE, LARGE = "index.htm", "pic.jpg", "big.bin"
 LARGE_SIZE = 100 * 1024 * 1024
 HELD_CONNECTIONS = 10000
+KEEP_ALIVE_REQUESTS = 100000  # what the peers allow on one kept connection, more than any load
 IDLE_TIMEOUT_S = 60  # the servers of this project close a connection silent for this long
 
 
@@ -38,13 +39,13 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for_port(port, proc, seconds=20):
+def wait_for_port(addr, port, proc, seconds=20):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if proc.poll() is not None:
             raise RuntimeError(f"server on port {port} ended with {proc.returncode}")
         try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1):
+            with socket.create_connection((addr, port), timeout=1):
                 return
         except OSError:
             time.sleep(0.1)
@@ -118,12 +119,16 @@ def descriptor_count(pid):
 
 
 class Server:
-    """One server under test: started pinned to the server CPU, stopped by its PID."""
+    """One server under test: started pinned to the server CPU, stopped by its PID. It listens
+    on addr; keep_alive_twin, when set, is the same server configured to keep connections,
+    which takes the keep-alive loads in its place."""
 
-    def __init__(self, name, label, work, fixtures):
+    def __init__(self, name, label, work, fixtures, addr="127.0.0.1"):
         self.name, self.label, self.work, self.fixtures = name, label, work, fixtures
+        self.addr = addr
         self.proc = None
         self.port = None
+        self.keep_alive_twin = None
 
     only_large = False  # measured on the large file only
 
@@ -139,7 +144,7 @@ class Server:
                                      stdout=subprocess.DEVNULL, stderr=open(
                                          self.work / f"{self.name}.err", "wb"),
                                      env=self.env(), start_new_session=True)
-        wait_for_port(self.port, self.proc)
+        wait_for_port(self.addr, self.port, self.proc)
 
     def stop(self):
         if not self.proc or self.proc.poll() is not None:
@@ -159,19 +164,20 @@ class Server:
 
 
 class DocServe(Server):
-    def __init__(self, work, fixtures, build):
-        super().__init__("docserve", "docserve (engine)", work, fixtures)
+    def __init__(self, work, fixtures, build, addr="127.0.0.1"):
+        super().__init__("docserve", "docserve (engine)", work, fixtures, addr)
         self.binary = build / "bench" / "docserve"
 
     def command(self):
-        return [str(self.binary), str(self.fixtures), str(self.port)]
+        return [str(self.binary), str(self.fixtures), str(self.port), self.addr]
 
 
 class Taliven(Server):
-    """The whole program, staged beside hard links of the fixtures; it serves its own folder."""
+    """The whole program, staged beside hard links of the fixtures; it serves its own folder on
+    every address of the machine."""
 
-    def __init__(self, work, fixtures, build):
-        super().__init__("taliven", "taliven (program)", work, fixtures)
+    def __init__(self, work, fixtures, build, addr="127.0.0.1"):
+        super().__init__("taliven", "taliven (program)", work, fixtures, addr)
         self.stage = work / "taliven-stage"
         self.stage.mkdir()
         for f in fixtures.iterdir():
@@ -205,14 +211,17 @@ class BareSender(Server):
 class Nginx(Server):
     stop_signal = signal.SIGQUIT
 
-    def __init__(self, work, fixtures):
-        super().__init__("nginx", "nginx (1 worker)", work, fixtures)
-        self.prefix = work / "nginx"
+    def __init__(self, work, fixtures, addr="127.0.0.1", keep_alive=False):
+        super().__init__("nginx", "nginx (1 worker)", work, fixtures, addr)
+        self.keep_alive = keep_alive
+        self.prefix = work / ("nginx-keep-alive" if keep_alive else "nginx")
         self.prefix.mkdir()
 
     def command(self):
         p = self.prefix
         user = "user root;\n" if os.geteuid() == 0 else ""
+        keep = (f"keepalive_timeout 65;\n  keepalive_requests {KEEP_ALIVE_REQUESTS};\n  "
+                if self.keep_alive else "")
         (p / "nginx.conf").write_text(f"""{user}daemon off;
 worker_processes 1;
 worker_rlimit_nofile 65536;
@@ -222,11 +231,12 @@ events {{ worker_connections 16384; }}
 http {{
   access_log off;
   sendfile on;
-  client_body_temp_path {p}/body;
-  types {{ text/html htm; image/jpeg jpg; application/octet-stream bin; }}
+  {keep}client_body_temp_path {p}/body;
+  types {{ text/html htm; image/jpeg jpg; application/octet-stream bin; image/bmp bmp;
+          text/css css; text/javascript js; }}
   default_type application/octet-stream;
   server {{
-    listen 127.0.0.1:{self.port};
+    listen {self.addr}:{self.port};
     root {self.fixtures};
     index {SMALL};
   }}
@@ -237,20 +247,25 @@ http {{
 
 
 class Lighttpd(Server):
-    def __init__(self, work, fixtures):
-        super().__init__("lighttpd", "lighttpd", work, fixtures)
+    def __init__(self, work, fixtures, addr="127.0.0.1", keep_alive=False):
+        super().__init__("lighttpd", "lighttpd", work, fixtures, addr)
+        self.keep_alive = keep_alive
 
     def command(self):
-        conf = self.work / "lighttpd.conf"
+        stem = "lighttpd-keep-alive" if self.keep_alive else "lighttpd"
+        conf = self.work / f"{stem}.conf"
+        keep = (f"server.max-keep-alive-requests = {KEEP_ALIVE_REQUESTS}\n"
+                if self.keep_alive else "")
         conf.write_text(f"""server.document-root = "{self.fixtures}"
-server.bind = "127.0.0.1"
+server.bind = "{self.addr}"
 server.port = {self.port}
-server.errorlog = "{self.work}/lighttpd-error.log"
+server.errorlog = "{self.work}/{stem}-error.log"
 server.max-fds = 65536
 server.max-connections = 16384
-index-file.names = ( "{SMALL}" )
+{keep}index-file.names = ( "{SMALL}" )
 mimetype.assign = ( ".htm" => "text/html", ".jpg" => "image/jpeg",
-                    ".bin" => "application/octet-stream" )
+                    ".bin" => "application/octet-stream", ".bmp" => "image/bmp",
+                    ".css" => "text/css", ".js" => "text/javascript" )
 """)
         return [shutil.which("lighttpd") or "/usr/sbin/lighttpd", "-D", "-f", str(conf)]
 
@@ -280,14 +295,16 @@ def number(pattern, text, default=None):
     return float(m.group(1)) if m else default
 
 
-def ab(port, path, requests, concurrency, limit, work, pid=None):
-    """ab, HTTP/1.0, a new connection per request; rate, failures, the 99th percentile and,
-    given the server's pid, the server's CPU time per request."""
+def ab(port, path, requests, concurrency, limit, work, pid=None, keep_alive=False):
+    """ab, HTTP/1.0, a new connection per request (keep_alive: asking to keep it, -k); rate,
+    failures, the 99th percentile, the requests answered on a kept connection and, given the
+    server's pid, the server's CPU time per request."""
     csv = work / "ab.csv"
     csv.unlink(missing_ok=True)
     cpu_before = cpu_seconds(pid) if pid else None
-    out = load(["ab", "-q", "-r", "-s", "10", "-t", str(limit), "-n", str(requests), "-c",
-                str(concurrency), "-e", str(csv), f"http://127.0.0.1:{port}/{path}"], limit + 30)
+    out = load(["ab", "-q", "-r", "-s", "10"] + (["-k"] if keep_alive else []) +
+               ["-t", str(limit), "-n", str(requests), "-c", str(concurrency), "-e", str(csv),
+                f"http://127.0.0.1:{port}/{path}"], limit + 30)
     p99 = None
     if csv.exists():
         for line in csv.read_text().splitlines():
@@ -303,12 +320,14 @@ def ab(port, path, requests, concurrency, limit, work, pid=None):
     return {"rps": number(r"Requests per second:\s+([\d.]+)", out), "p99_ms": p99,
             "cpu_us_per_request": cpu_us,
             "kbytes_s": number(r"Transfer rate:\s+([\d.]+)", out), "complete": complete,
-            "failed": failed}
+            "kept": number(r"Keep-Alive requests:\s+(\d+)", out, 0), "failed": failed}
 
 
-def wrk(port, seconds):
-    out = load(["wrk", "-t2", "-c50", f"-d{seconds}s", "-H", "Connection: close",
-                f"http://127.0.0.1:{port}/{SMALL}"], seconds + 30)
+def wrk(port, seconds, path=SMALL, close=True):
+    """wrk -t2 -c50, HTTP/1.1; with close, every request says "Connection: close"."""
+    out = load(["wrk", "-t2", "-c50", f"-d{seconds}s"] + (["-H", "Connection: close"] if close else
+                                                            []) +
+               [f"http://127.0.0.1:{port}/{path}"], seconds + 30)
     errors = sum(int(x) for x in re.findall(r"(?:connect|write|timeout) (\d+)", out))
     errors += int(number(r"Non-2xx or 3xx responses:\s+(\d+)", out, 0))
     # wrk sends its next request on a connection whose answer had no "Connection: close" line
@@ -345,8 +364,16 @@ def measure_server(server, quick, work):
     r["wrk_c50"] = wrk(server.port, 3 if quick else 10)
     r["picture_c10"] = ab(server.port, PICTURE, 1000 if quick else 3000, 10, limit, work)
     r["large"] = curl_large(server.port)
+    keep = server.keep_alive_twin or server
+    r["wrk_keep_small"] = wrk(keep.port, 3 if quick else 5, SMALL, close=False)
+    r["wrk_keep_picture"] = wrk(keep.port, 3 if quick else 5, PICTURE, close=False)
+    r["ab_keep_c50"] = ab(keep.port, SMALL, 20000 if quick else 100000, 50, limit, work,
+                          keep_alive=True)
     r["rss_after_kib"] = rss_kib(server.pid)
     return r
+
+
+KEEP_ALIVE_LOADS = ("wrk_keep_small", "wrk_keep_picture", "ab_keep_c50")
 
 
 def make_fixtures(folder):
@@ -436,9 +463,14 @@ METRICS = [
     ("wrk_c50", "1 KiB page, wrk c=50, Connection: close", "req/s", ("wrk_c50", "rps"), True),
     ("picture_c10", "100 KiB picture, ab c=10", "req/s", ("picture_c10", "rps"), True),
     ("large", "100 MiB file, curl", "MB/s", ("large", "mb_s"), True),
+    ("wrk_keep_small", "1 KiB page, wrk c=50, keep-alive", "req/s", ("wrk_keep_small", "rps"), True),
+    ("wrk_keep_picture", "100 KiB picture, wrk c=50, keep-alive", "req/s",
+     ("wrk_keep_picture", "rps"), True),
+    ("ab_keep_c50", "1 KiB page, ab -k c=50", "req/s", ("ab_keep_c50", "rps"), True),
     ("rss_idle", "RSS idle", "KiB", ("rss_idle_kib",), False),
     ("rss_after", "RSS after the load", "KiB", ("rss_after_kib",), False),
     ("failed", "failed requests (all loads)", "", ("failed",), False),
+    ("failed_keep", "failed requests (keep-alive loads)", "", ("failed_keep",), False),
 ]
 
 
@@ -527,6 +559,12 @@ def goals(table, scale, idle):
     at_most("cpu_c50", "taliven", "nginx", 1.25,
             "program server CPU per 1 KiB request at c=50 ≤ 1.25× nginx's (µs)")
     at_least("ab_c1", "taliven", "nginx", 0.8, "program 1 KiB c=1 ≥ 0.8× nginx req/s")
+    at_least("wrk_keep_small", "docserve", "nginx", 1.0,
+             "engine 1 KiB wrk keep-alive ≥ 1.0× nginx req/s")
+    at_least("wrk_keep_small", "taliven", "nginx", 0.9,
+             "program 1 KiB wrk keep-alive ≥ 0.9× nginx req/s")
+    at_least("wrk_keep_picture", "docserve", "nginx", 0.8,
+             "engine 100 KiB wrk keep-alive ≥ 0.8× nginx req/s")
     at_most("p99_c50", "docserve", "nginx", 1.2, "engine c=50 99th percentile ≤ 1.2× nginx's (ms)")
     at_most("p99_c50", "taliven", "nginx", 1.2, "program c=50 99th percentile ≤ 1.2× nginx's (ms)")
     rss = m("rss_idle", "docserve")
@@ -595,6 +633,10 @@ def svg_plot(table, servers, path):
     path.write_text("\n".join(parts) + "\n")
 
 
+def twins(servers):
+    return [s.keep_alive_twin for s in servers if s.keep_alive_twin]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", type=pathlib.Path, default=pathlib.Path("build/release"))
@@ -625,9 +667,15 @@ def main():
         if args.only:
             keep = set(args.only.split(","))
             servers = [s for s in servers if s.name in keep]
+        # The peers' settings of the rows without keep-alive stay as they were; a second
+        # instance of each, allowed to keep its connections, takes the keep-alive loads.
         for s in servers:
+            if isinstance(s, (Nginx, Lighttpd)):
+                s.keep_alive_twin = type(s)(work, fixtures, keep_alive=True)
+        for s in servers + twins(servers):
             s.start()
-            log(f"{s.name}: pid {s.pid}, port {s.port}")
+            kind = " (keeps connections)" if s in twins(servers) else ""
+            log(f"{s.name}{kind}: pid {s.pid}, port {s.port}")
         time.sleep(1)
         rss_idle = {s.name: rss_kib(s.pid) for s in servers}
 
@@ -642,6 +690,8 @@ def main():
                 r["rss_idle_kib"] = rss_idle[s.name]
                 r["failed"] = sum(r[k]["failed"] for k in ("ab_c1", "ab_c50", "wrk_c50",
                                                             "picture_c10", "large") if k in r)
+                if not s.only_large:
+                    r["failed_keep"] = sum(r[k]["failed"] for k in KEEP_ALIVE_LOADS)
                 this_run[s.name] = r
             results.append(this_run)
 
@@ -652,7 +702,7 @@ def main():
             log(f"scale: {HELD_CONNECTIONS} idle connections to docserve")
             scale = scale_figure(engine, args.quick, work)
     finally:
-        for s in servers:
+        for s in servers + twins(servers):
             s.stop()
         shutil.rmtree(work, ignore_errors=True)
 
@@ -681,6 +731,12 @@ def main():
     print("\nwrk read errors (a further request written on a connection that the server closes "
           "after an answer without a \"Connection: close\" line; not failed requests): " +
           ", ".join(f"{k} {v:,}" for k, v in read_errors.items()))
+    kept = {s.name: statistics.median(run[s.name]["ab_keep_c50"]["kept"] /
+                                      max(run[s.name]["ab_keep_c50"]["complete"], 1)
+                                      for run in results)
+             for s in servers if not s.only_large}
+    print("\nab -k: share of the requests answered on a kept connection: " +
+          ", ".join(f"{k} {v * 100:.0f}%" for k, v in kept.items()))
     print("\nIdle: voluntary context switches over 10 s without traffic: " +
           ", ".join(f"{k} {v}" for k, v in idle.items()))
     if all(s in [x.name for x in servers] for s in ("docserve", "taliven", "nginx", "lighttpd")):

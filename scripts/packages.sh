@@ -79,6 +79,9 @@ declare -gA COMMAND_PACKAGE=(
   [ab]=apache2-utils
   [wrk]=wrk
   [git]=git
+  [ip]=iproute2
+  [tc]=iproute2
+  [taskset]=util-linux
 )
 
 # Stops the script when a command named is not on the PATH, with one line for each missing
@@ -133,6 +136,11 @@ TEST_COMMANDS=(
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine python3)
 WINDOWS_COMMANDS=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix
                   x86_64-w64-mingw32-windres wine wineboot python3)
+
+# What bench/wifi.sh needs besides the build and the browser driver: the peers it loads pages
+# from, ip and tc for its network namespace and link, taskset to pin the servers.
+WIFI_PACKAGES=(nginx lighttpd iproute2 chromium python3 util-linux git)
+WIFI_COMMANDS=(nginx lighttpd ip tc chromium node python3 taskset git)
 
 # What the fuzz targets need: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -2,8 +2,8 @@
 // this machine (no background networking, updates or sync).
 import { chromium } from 'playwright-core';
 
-export async function launchChromium(profile, waitMs, extraArgs = []) {
-  const context = await chromium.launchPersistentContext(profile, {
+function launchOptions(waitMs, extraArgs) {
+  return {
     executablePath: '/usr/bin/chromium',
     headless: true,
     timeout: waitMs,
@@ -18,7 +18,17 @@ export async function launchChromium(profile, waitMs, extraArgs = []) {
       '--disable-sync',
       ...extraArgs,
     ],
-  });
+  };
+}
+
+export async function launchChromium(profile, waitMs, extraArgs = []) {
+  const context = await chromium.launchPersistentContext(profile, launchOptions(waitMs, extraArgs));
   context.setDefaultTimeout(waitMs);
   return context;
+}
+
+// The same browser without a profile: each of its new contexts starts with an empty cache and
+// no connections.
+export async function launchBrowser(waitMs, extraArgs = []) {
+  return chromium.launch(launchOptions(waitMs, extraArgs));
 }
