@@ -28,10 +28,15 @@
 //  8. WM_SOCKET_CLIENT_CLOSED: the listener raises the client-disconnect event and frees the
 //     connection.
 //
-// A kept connection, the decision being made when a head is complete (KeepsConnection):
+// The life of a connection as RequestState and Waiting, and what moves it (a kept connection
+// goes round; the keep decision and whether the answer's head carried it travel beside):
 //
-//   request line ─► header lines ─► dispatch ─┬─► answer ─► WM_ANSWER_DONE ─► request line ...
-//   (kRequest)      (kHead)                   └─► posted data (kBody) ─► ResumeLineMode ─► answer
+//   rsRequestLine/kRequest --first byte, then the request line--> rsHeaderLines/kHead
+//   rsHeaderLines/kHead    --empty line: decision, dispatch-----> rsRequestBody/kAnswer
+//                          --(a POST whose body is accepted)----> rsRequestBody/kBody
+//   rsRequestBody/kBody    --ResumeLineMode: the body is whole--> rsRequestBody/kAnswer
+//   rsRequestBody/kAnswer  --WM_ANSWER_DONE, kept--------------> rsRequestLine/kRequest
+//                          --WM_ANSWER_DONE or refusal, closing-> the delayed close
 //
 // While an answer is made or sent (kAnswer) the lines of the next request are held: the
 // handler takes nothing, so the socket stops reading until WM_ANSWER_DONE takes the first of
