@@ -30,6 +30,17 @@ std::optional<std::string_view> ValueOf(std::string_view line, std::string_view 
   return value;
 }
 
+// True when a comma-separated list holds token, compared ignoring ASCII case; blanks and tabs
+// around each token are dropped.
+bool ListHoldsToken(std::string_view list, std::string_view token) {
+  while (true) {
+    const std::size_t comma = list.find(',');
+    if (EqualsIgnoringAsciiCase(TrimBlanksAndTabs(list.substr(0, comma)), token)) return true;
+    if (comma == std::string_view::npos) return false;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 bool AsksToClose(std::span<const std::string> lines) {
   for (const std::string& line : lines) {
     const auto value = ValueOf(line, "Connection:");
@@ -55,15 +66,6 @@ bool BodyIsPlaceable(std::string_view method, std::span<const std::string> lines
 }
 
 }  // namespace
-
-bool ListHoldsToken(std::string_view list, std::string_view token) {
-  while (true) {
-    const std::size_t comma = list.find(',');
-    if (EqualsIgnoringAsciiCase(TrimBlanksAndTabs(list.substr(0, comma)), token)) return true;
-    if (comma == std::string_view::npos) return false;
-    list.remove_prefix(comma + 1);
-  }
-}
 
 bool RequestKeepsConnection(const TKeepQuestion& request) {
   assert(request.Number >= 1);

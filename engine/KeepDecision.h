@@ -28,8 +28,4 @@ struct TKeepQuestion {
 // POST) with a length other than 0, whose body would be read as the next request.
 bool RequestKeepsConnection(const TKeepQuestion& request);
 
-// True when a comma-separated list holds token, compared ignoring ASCII case; blanks and tabs
-// around each token are dropped.
-bool ListHoldsToken(std::string_view list, std::string_view token);
-
 }  // namespace engine
