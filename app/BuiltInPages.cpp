@@ -1,7 +1,6 @@
 #include "app/BuiltInPages.h"
 
 #include "engine/HtmlEscape.h"
-#include "engine/StatusHead.h"
 
 namespace app {
 
@@ -9,19 +8,9 @@ namespace {
 
 constexpr std::string_view kPageHead = "<HTML><HEAD><TITLE>Corvalis</TITLE></HEAD>\r\n";
 
-// The head for an HTML body, then the body.
-std::string HtmlAnswer(std::string_view version, std::string_view status, std::string_view body) {
-  std::string answer = engine::StatusHead(
-      version, status,
-      {{"Content-Type", "text/html"}, {"Content-Length", std::to_string(body.size())}});
-  answer += body;
-  return answer;
-}
-
 // The form recorder's page: a heading, then "first.last@address" on the closing line.
-std::string FormDataAnswer(std::string_view version, std::string_view status,
-                           std::string_view heading, std::string_view first, std::string_view last,
-                           std::string_view address) {
+THtmlPage FormDataPage(std::string_view status, std::string_view heading, std::string_view first,
+                       std::string_view last, std::string_view address) {
   std::string body(kPageHead);
   body += "<BODY><H2>";
   body += heading;
@@ -32,28 +21,34 @@ std::string FormDataAnswer(std::string_view version, std::string_view status,
   body += '@';
   body += address;
   body += "</P></BODY></HTML>\r\n";
-  return HtmlAnswer(version, status, body);
+  return {status, std::move(body)};
 }
 
 }  // namespace
 
-std::string TimePageAnswer(std::string_view version, std::string_view dateTime) {
+THtmlPage TimePage(std::string_view dateTime) {
   std::string body(kPageHead);
   body += "<BODY><H2>Time at server side:</H2>\r\n<P>";
   body += dateTime;
   body += "</P>\r\n</BODY></HTML>\r\n";
-  return HtmlAnswer(version, "200 OK", body);
+  return {"200 OK", std::move(body)};
 }
 
-std::string RecordedPageAnswer(std::string_view version, std::string_view first,
-                               std::string_view last, std::string_view address) {
-  return FormDataAnswer(version, "200 OK", "Your data has been recorded:", first, last, address);
+THtmlPage RecordedPage(std::string_view first, std::string_view last, std::string_view address) {
+  return FormDataPage("200 OK", "Your data has been recorded:", first, last, address);
 }
 
-std::string NotRecordedPageAnswer(std::string_view version, std::string_view first,
-                                  std::string_view last, std::string_view address) {
-  return FormDataAnswer(version, "500 Internal Server Error",
-                        "Your data could not be recorded:", first, last, address);
+THtmlPage NotRecordedPage(std::string_view first, std::string_view last, std::string_view address) {
+  return FormDataPage("500 Internal Server Error", "Your data could not be recorded:", first, last,
+                      address);
+}
+
+std::string PageAnswer(engine::THttpConnection& client, const THtmlPage& page) {
+  std::string answer = client.AnswerHead(
+      page.Status,
+      {{"Content-Type", "text/html"}, {"Content-Length", std::to_string(page.Body.size())}});
+  answer += page.Body;
+  return answer;
 }
 
 }  // namespace app

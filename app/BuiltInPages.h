@@ -1,22 +1,31 @@
-// The complete answers of the program's own pages, ready to be sent as a stream: status line,
-// header lines, an empty line and the body, every line ended by CR LF.
+// The program's own pages: a status and an HTML body, every body line ended by CR LF. The head
+// comes from the connection that answers, which decides whether it stays open after the page.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "engine/HttpConnection.h"
+
 namespace app {
 
+struct THtmlPage {
+  std::string_view Status;
+  std::string Body;
+};
+
 // The page with the server's clock; dateTime is the text shown.
-std::string TimePageAnswer(std::string_view version, std::string_view dateTime);
+THtmlPage TimePage(std::string_view dateTime);
 
 // The form recorder's confirmation: "first.last@address", the names HTML-escaped.
-std::string RecordedPageAnswer(std::string_view version, std::string_view first,
-                               std::string_view last, std::string_view address);
+THtmlPage RecordedPage(std::string_view first, std::string_view last, std::string_view address);
 
 // The same page with the status "500 Internal Server Error", for data that could not be
 // recorded.
-std::string NotRecordedPageAnswer(std::string_view version, std::string_view first,
-                                  std::string_view last, std::string_view address);
+THtmlPage NotRecordedPage(std::string_view first, std::string_view last, std::string_view address);
+
+// The complete answer to send: the connection's head for an HTML body of the page's length,
+// then the body.
+std::string PageAnswer(engine::THttpConnection& client, const THtmlPage& page);
 
 }  // namespace app

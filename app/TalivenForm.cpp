@@ -71,6 +71,16 @@ void SendAnswer(engine::THttpConnection& client, std::string_view answer) {
   client.ReplyWithStream();
 }
 
+// On a kept connection the body ends at its declared length and what follows it is the next
+// request, read in line mode again; the body is not kept beyond its page. On a closing one
+// whatever follows is drained by the posted-data handler until the close.
+void AnswerRecorder(TMyHttpConnection& client, const THtmlPage& page) {
+  const bool kept = client.KeepsConnection();
+  if (kept) client.ResumeLineMode();
+  SendAnswer(client, PageAnswer(client, page));
+  if (kept) std::string().swap(client.PostData);
+}
+
 }  // namespace
 
 TTalivenForm::TTalivenForm(TFormView& view, platform::MessageLoop& loop, std::string programFile,
@@ -299,8 +309,7 @@ void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client, engin
 
 void TTalivenForm::SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags) {
   Flags = engine::hgWillSendMySelf;
-  SendAnswer(Client,
-             TimePageAnswer(Client.Version, platform::RegionalDateTimeText(platform::Now())));
+  SendAnswer(Client, PageAnswer(Client, TimePage(platform::RegionalDateTimeText(platform::Now()))));
 }
 
 void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
@@ -353,10 +362,10 @@ void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
     // Never confirmed, and never left without an answer.
     AddActivityLine("*** Unable to write " + std::string(kRecordFileName) + ": " + e.what() +
                     " ***");
-    SendAnswer(Client, NotRecordedPageAnswer(Client.Version, first, last, address));
+    AnswerRecorder(Client, NotRecordedPage(first, last, address));
     return;
   }
-  SendAnswer(Client, RecordedPageAnswer(Client.Version, first, last, address));
+  AnswerRecorder(Client, RecordedPage(first, last, address));
 }
 
 void TTalivenForm::AddActivityLine(const std::string& line) {

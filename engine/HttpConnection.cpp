@@ -15,16 +15,38 @@
 //     writable, and then the data-sent notice waits for it.
 //  4. WM_SOCKET_DATA_SENT raises OnDataSent: AnswerDataSent reads and sends the next piece;
 //     one message per piece, until the announced length has gone or a read finds the end.
-//  5. At the end the stream is freed, ShutDown(1) writes what is staged and ends the sending
-//     direction, and WM_ANSWER_DONE is posted.
-//  6. WM_ANSWER_DONE: back to waiting for a request line; unless the request asked to keep the
-//     connection alive, CloseDelayed posts WM_SOCKET_CLOSE_DELAYED. On a connection kept
-//     alive, the next request line finds sending shut down and closes the same way.
+//  5. At the end the stream is freed and WM_ANSWER_DONE is posted. An answer that closes the
+//     connection first has ShutDown(1) write what is staged and end the sending direction; a
+//     kept one leaves sending open.
+//  6. WM_ANSWER_DONE: on a kept connection the request's fields and header lines are freed,
+//     the connection waits for a request line again (KeptIdle), and a line held behind the
+//     answer (below) is taken now: hop 2 again, for the next request. Otherwise CloseDelayed
+//     posts WM_SOCKET_CLOSE_DELAYED.
 //  7. WM_SOCKET_CLOSE_DELAYED closes the session: bytes that arrived are discarded, the
 //     descriptor is closed (or held by the loop's lingering closer while sent data is
 //     unacknowledged), and the listener is sent WM_SOCKET_CLIENT_CLOSED.
 //  8. WM_SOCKET_CLIENT_CLOSED: the listener raises the client-disconnect event and frees the
 //     connection.
+//
+// The life of a connection as RequestState and Waiting, and what moves it (a kept connection
+// goes round; the keep decision and whether the answer's head carried it travel beside):
+//
+//   rsRequestLine/kRequest --first byte, then the request line--> rsHeaderLines/kHead
+//   rsHeaderLines/kHead    --empty line: decision, dispatch-----> rsRequestBody/kAnswer
+//                          --(a POST whose body is accepted)----> rsRequestBody/kBody
+//   rsRequestBody/kBody    --ResumeLineMode: the body is whole--> rsRequestBody/kAnswer
+//   rsRequestBody/kAnswer  --WM_ANSWER_DONE, kept--------------> rsRequestLine/kRequest
+//                          --WM_ANSWER_DONE or refusal, closing-> the delayed close
+//
+// While an answer is made or sent (kAnswer) the lines of the next request are held: the
+// handler takes nothing, so the socket stops reading until WM_ANSWER_DONE takes the first of
+// them, and a client that pipelines has at most the socket's line limit held for it. Behind an
+// answer that closes they are taken and dropped; the close reads and discards what else came,
+// so the client sees no reset. A client that shuts down its sending after its requests has
+// each answered: the socket offers the end only once everything held has been taken, and closes
+// once the last answer is sent. Whatever turns the decision to a close (a body not taken, an
+// answer cut short, an application stream without a decided head) ends the connection at the
+// end of that answer, as an answer to a request that asked to close does.
 //
 // Beside the hops, the server's sweep (one timer for all its connections, once a second while
 // it has any) asks each connection whether it has waited too long for its client: for a request
@@ -43,10 +65,11 @@
 #include "engine/ContentType.h"
 #include "engine/DocumentName.h"
 #include "engine/HtmlEscape.h"
-#include "engine/StatusHead.h"
+#include "engine/KeepDecision.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
+#include "platform/MemoryStream.h"
 
 namespace engine {
 
@@ -105,8 +128,8 @@ constexpr std::string_view kNotFoundBodyEnd = " was not found on this server.<P>
 
 // The head of a document answer: the whole document (200), or the part that range names (206).
 // modified is the Last-Modified value, empty for a document without a date.
-std::string DocumentHead(std::string_view version, std::string_view type, const TByteRange& range,
-                         std::int64_t size, std::string_view modified) {
+std::string DocumentHead(THttpConnection& connection, std::string_view type,
+                         const TByteRange& range, std::int64_t size, std::string_view modified) {
   const bool part = range.Answer == TRangeAnswer::raPart;
   const std::string length = std::to_string(part ? range.Length() : size);
   const std::string content_range = part ? "bytes " + std::to_string(range.First) + "-" +
@@ -119,8 +142,8 @@ std::string DocumentHead(std::string_view version, std::string_view type, const 
   fields[count++] = {"Content-Length", length};
   if (part) fields[count++] = {"Content-Range", content_range};
   if (!modified.empty()) fields[count++] = {"Last-Modified", modified};
-  return StatusHead(version, part ? "206 Partial Content" : "200 OK",
-                    std::span(fields).first(count));
+  return connection.AnswerHead(part ? "206 Partial Content" : "200 OK",
+                               std::span<const THeaderField>(fields).first(count));
 }
 
 }  // namespace
@@ -139,6 +162,18 @@ THttpConnection::~THttpConnection() = default;
 
 void THttpConnection::ResumeLineMode() {
   SetLineMode(true);
+  if (waiting_ == Waiting::kBody) waiting_ = Waiting::kAnswer;  // the body is complete
+}
+
+std::string THttpConnection::AnswerHead(std::string_view Status,
+                                        std::span<const THeaderField> Fields) {
+  head_with_decision_ = true;
+  return StatusHead(Version, Status, Fields, keeps_);
+}
+
+std::string THttpConnection::AnswerHead(std::string_view Status,
+                                        std::initializer_list<THeaderField> Fields) {
+  return AnswerHead(Status, std::span<const THeaderField>(Fields.begin(), Fields.size()));
 }
 
 void THttpConnection::DoGetDocument(THttpGetFlag& Flags) {
@@ -161,24 +196,13 @@ void THttpConnection::DoDocumentOpened(const platform::TFileStatus& File, bool& 
 void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::uint16_t Error) {
   switch (RequestState) {
     case rsRequestLine:
-      if (answer_shut_sending_) {
-        // Nobody could be answered on this connection any more.
-        ReceivedLine = ReceiveStr();
-        CloseDelayed();
-        break;
-      }
-      // Whatever the line, an empty one too, it starts a request; its head is timed from the
-      // first byte that came (a sweep may have seen it already).
-      if (waiting_ != Waiting::kHead) Await(Waiting::kHead, UnreadSince());
-      head_bytes_ = ReceiveLine();
-      StartRequest();
-      ParseRequestLine();
-      RequestState = rsHeaderLines;
-      break;
     case rsHeaderLines:
-      ReceiveHeaderLine();
+      TakeHeadLine(ReceiveStr());
       break;
     case rsRequestBody:
+      if (waiting_ == Waiting::kAnswer && keeps_) {
+        break;  // the next request, held: taking nothing stops the socket's reading
+      }
       if (PostedDataAccepted && OnPostedData) {
         body_arrival_ = Clock::now();
         OnPostedData(*this, Error);  // the handler takes the bytes itself
@@ -189,25 +213,34 @@ void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::ui
   }
 }
 
-// Takes the pending line into ReceivedLine without its LF and one CR right before that LF;
-// returns the line's length as received.
-std::size_t THttpConnection::ReceiveLine() {
-  ReceivedLine = ReceiveStr();
+// A line of a head, received: into ReceivedLine without its LF and one CR right before that LF.
+void THttpConnection::TakeHeadLine(std::string Line) {
+  const bool cut = DropCount() != drops_seen_;
   drops_seen_ = DropCount();
+  ReceivedLine = std::move(Line);
   const std::size_t received = ReceivedLine.size();
-  if (ReceivedLine.empty() || ReceivedLine.back() != '\n') return received;
-  ReceivedLine.pop_back();
-  if (!ReceivedLine.empty() && ReceivedLine.back() == '\r') ReceivedLine.pop_back();
-  return received;
+  if (!ReceivedLine.empty() && ReceivedLine.back() == '\n') {
+    ReceivedLine.pop_back();
+    if (!ReceivedLine.empty() && ReceivedLine.back() == '\r') ReceivedLine.pop_back();
+  }
+  if (RequestState == rsHeaderLines) {
+    // The rest of a line whose beginning the socket dropped: none of it counts or is kept.
+    if (!cut) ReceiveHeaderLine(received);
+    return;
+  }
+  // Whatever the line, an empty one too, it starts a request; its head is timed from the
+  // first byte that came (a sweep may have seen it already), or from the end of the answer
+  // it was held behind.
+  if (waiting_ != Waiting::kHead) Await(Waiting::kHead, std::max(UnreadSince(), waiting_since_));
+  head_bytes_ = received;
+  StartRequest();
+  ParseRequestLine();
+  RequestState = rsHeaderLines;
 }
 
 // A header line, or the empty line that ends the head and dispatches the request. What the
 // head may hold is bounded: past the limit the request is refused unseen.
-void THttpConnection::ReceiveHeaderLine() {
-  const bool cut = DropCount() != drops_seen_;
-  const std::size_t received = ReceiveLine();
-  // The rest of a line whose beginning the socket dropped: none of it counts or is kept.
-  if (cut) return;
+void THttpConnection::ReceiveHeaderLine(std::size_t received) {
   head_bytes_ += received + (ReceivedLine.empty() ? 0 : kHeaderLineCost);
   if (head_bytes_ > kMaxHeadBytes) {
     FreeHeaderLines();
@@ -239,6 +272,25 @@ void THttpConnection::StartRequest() {
   ContentLength = 0;
   HeaderLines.clear();
   PostedDataAccepted = false;
+  keeps_ = false;
+  head_with_decision_ = false;
+}
+
+// What a kept connection holds of its last request goes, storage and all: an idle connection
+// costs its socket and little else.
+void THttpConnection::ForgetRequest() {
+  for (std::string* text :
+       {&ReceivedLine, &Method, &Version, &Path, &Params, &Document, &DocumentContentType}) {
+    std::string().swap(*text);
+  }
+  for (const KnownHeader& header : kKnownHeaders) {
+    if (header.Field) std::string().swap(this->*header.Field);
+  }
+  FreeHeaderLines();
+  ContentLength = 0;
+  DocumentDate = 0;
+  PostedDataAccepted = false;
+  head_with_decision_ = false;
 }
 
 // Splits ReceivedLine into Method, Path, Params and Version; anything after the version is
@@ -296,6 +348,8 @@ void THttpConnection::RecogniseHeader() {
 // Names the document and hands the request to its method; other methods get "404 Not Found".
 void THttpConnection::DispatchRequest() {
   waiting_ = Waiting::kAnswer;
+  ++requests_;
+  keeps_ = RequestKeepsConnection({Version, Method, HeaderLines, HdrConnection, requests_});
   if (Path.empty()) {
     // A request line without a path names no document.
     Document.clear();
@@ -336,7 +390,7 @@ void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
       if (auto file = OpenDocumentToSend(status)) {
         SendOpenedDocument(std::move(file), status, WithBody);
       } else {
-        ReplyNotFoundAndClose();
+        ReplyNotFoundThenEnd();
       }
       break;
     }
@@ -346,9 +400,10 @@ void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
     case hgWillSendMySelf:
       break;
     case hg404:
-      ReplyNotFoundAndClose();
+      ReplyNotFoundThenEnd();
       break;
     case hgAcceptData:
+      keeps_ = false;
       CloseDelayed();  // posted data is for POST only
       break;
   }
@@ -366,14 +421,31 @@ void THttpConnection::AnswerPost() {
       Await(Waiting::kBody, Clock::now());
       break;
     default:
-      break;  // the application answers, or nobody does
+      // The application answers, or nobody does; a body nobody takes would be read as the
+      // next request.
+      if (ContentLength != 0) keeps_ = false;
+      break;
   }
 }
 
 void THttpConnection::AnswerDone() {
+  // Raw bytes after an answer could only be the rest of a body.
+  if (!keeps_ || !LineMode()) {
+    CloseDelayed();  // what arrives until then is dropped
+    return;
+  }
   RequestState = rsRequestLine;
+  ForgetRequest();
   Await(Waiting::kRequest, Clock::now());
-  if (!EqualsIgnoringAsciiCase(HdrConnection, "Keep-Alive")) CloseDelayed();
+  TakeHeldRequest();
+}
+
+// The socket stopped reading when it offered a line that was held; receiving that line is what
+// lets it go on, and brings the lines behind it in a later message.
+void THttpConnection::TakeHeldRequest() {
+  if (State() != platform::wsConnected || UnreadByteCount() == 0) return;
+  std::string line = ReceiveStr();
+  if (!line.empty()) TakeHeadLine(std::move(line));
 }
 
 void THttpConnection::HandleMessage(const platform::Message& msg) {
@@ -384,24 +456,46 @@ void THttpConnection::HandleMessage(const platform::Message& msg) {
   }
 }
 
-void THttpConnection::ReplyNotFound() {
-  waiting_ = Waiting::kAnswer;
+std::string THttpConnection::NotFoundAnswer() {
   std::string body;
   body.reserve(kNotFoundBodyStart.size() + Path.size() + kNotFoundBodyEnd.size());
   body += kNotFoundBodyStart;
   AppendHtmlEscaped(body, Path);
   body += kNotFoundBodyEnd;
-
   const std::string length = std::to_string(body.size());
-  PutStringInSendBuffer(StatusHead(Version, "404 Not Found",
-                                   {{"Content-Type", "text/html"}, {"Content-Length", length}}));
-  SendStr(body);
+  return AnswerHead("404 Not Found", {{"Content-Type", "text/html"}, {"Content-Length", length}}) +
+         body;
+}
+
+void THttpConnection::ReplyNotFound() {
+  waiting_ = Waiting::kAnswer;
+  SendStr(NotFoundAnswer());
 }
 
 // The not-found answer, then a close that the request's Connection header does not change.
 void THttpConnection::ReplyNotFoundAndClose() {
+  keeps_ = false;
   ReplyNotFound();
   CloseDelayed();
+}
+
+void THttpConnection::ReplyNotFoundThenEnd() {
+  if (keeps_) {
+    ReplyWithPrepared(NotFoundAnswer());
+  } else {
+    ReplyNotFoundAndClose();
+  }
+}
+
+// The next request waits for the data-sent event, as behind any streamed answer: a client
+// that does not read cannot have answers pile up.
+void THttpConnection::ReplyWithPrepared(std::string Answer) {
+  auto stream = std::make_unique<platform::TMemoryStream>();
+  stream->Append(Answer);
+  stream->Rewind();
+  ReplyStream = std::move(stream);
+  ReplyRemaining = -1;
+  ReplyWithStream();
 }
 
 void THttpConnection::SendDocumentFile(bool WithBody) {
@@ -412,7 +506,7 @@ void THttpConnection::SendDocumentFile(bool WithBody) {
   if (!file) {
     // Gone (or unreadable, or refused) since the presence test.
     ReplyStream.reset();
-    ReplyNotFoundAndClose();
+    ReplyNotFoundThenEnd();
     return;
   }
   SendOpenedDocument(std::move(file), status, WithBody);
@@ -449,7 +543,7 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
   }
   ReplyRemaining = WithBody ? length : 0;
   InstallAnswerDataSent();
-  PutStringInSendBuffer(DocumentHead(Version, DocumentContentType, range, size, modified));
+  PutStringInSendBuffer(DocumentHead(*this, DocumentContentType, range, size, modified));
 
   if (WithBody) {
     ReplyWithStream();
@@ -458,18 +552,27 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
   }
 }
 
-// The answer to a range that starts after the document's end; it closes as the not-found
+// The answer to a range that starts after the document's end; it ends as the not-found
 // answer does.
 void THttpConnection::ReplyRangeNotSatisfiable(std::int64_t Size) {
   const std::string range = "bytes */" + std::to_string(Size);
-  SendStr(StatusHead(Version, "416 Range Not Satisfiable",
-                     {{"Content-Range", range}, {"Content-Length", "0"}}));
+  std::string answer =
+      AnswerHead("416 Range Not Satisfiable", {{"Content-Range", range}, {"Content-Length", "0"}});
+  if (keeps_) {
+    ReplyWithPrepared(std::move(answer));
+    return;
+  }
+  SendStr(answer);
   CloseDelayed();
 }
 
 void THttpConnection::ReplyWithStream() {
+  // A body not declared taken, or a head that may end its answer by the close: nothing after
+  // this answer could be found.
+  if (waiting_ == Waiting::kBody || !head_with_decision_) keeps_ = false;
   waiting_ = Waiting::kAnswer;
   if (!ReplyStream) {
+    keeps_ = false;
     CloseDelayed();
     return;
   }
@@ -497,13 +600,14 @@ void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t
     if (State() == platform::wsConnected) Send(PieceBuffer.get(), static_cast<int>(count));
     return;
   }
-  // The end, the announced length reached, or a read error, which ends the answer short.
+  // The end, the announced length reached, or a read error, which ends the answer short: its
+  // client can only tell by the close.
+  if (ReplyRemaining > 0) keeps_ = false;
   ReplyStream.reset();
   ReplyRemaining = -1;
   // Only the header of an empty file can still wait in the queue; it must leave first.
   if (BufferedByteCount() > 0) Send(nullptr, 0);
-  ShutDown(1);
-  answer_shut_sending_ = true;
+  if (!keeps_) ShutDown(1);
   PostMessage(WM_ANSWER_DONE);
 }
 
@@ -522,7 +626,7 @@ bool THttpConnection::EndIfOverdue(Clock::time_point Now) {
   // The first bytes of a request make it a head, timed from their arrival even when the socket
   // drops them later as part of an overlong line.
   if (waiting_ == Waiting::kRequest && UnreadByteCount() > 0) {
-    Await(Waiting::kHead, UnreadSince());
+    Await(Waiting::kHead, std::max(UnreadSince(), waiting_since_));
   }
   if (!Overdue(Now)) return false;
   Close();  // what arrived is discarded; the client sees the end of the connection
@@ -532,7 +636,7 @@ bool THttpConnection::EndIfOverdue(Clock::time_point Now) {
 bool THttpConnection::Overdue(Clock::time_point Now) const {
   switch (waiting_) {
     case Waiting::kRequest:
-      return Now - waiting_since_ >= Timeouts.Idle;
+      return Now - waiting_since_ >= (requests_ == 0 ? Timeouts.Idle : Timeouts.KeptIdle);
     case Waiting::kHead:
       return Now - waiting_since_ >= Timeouts.Head;
     case Waiting::kBody:

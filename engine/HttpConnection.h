@@ -11,6 +11,7 @@
 
 #include "engine/HttpDate.h"
 #include "engine/HttpTimeouts.h"
+#include "engine/StatusHead.h"
 #include "platform/ClientSocket.h"
 #include "platform/FileStream.h"
 #include "platform/Stream.h"
@@ -32,7 +33,8 @@ inline constexpr std::size_t kMaxHeadBytes = 65536;
 inline constexpr std::size_t kHeaderLineCost = 64;
 static_assert(kHeaderLineCost >= 2 * sizeof(std::string));
 
-// Where reception of the current request stands.
+// Where reception of the current request stands; the life beside it is written at the top of
+// HttpConnection.cpp.
 enum TRequestState : std::uint8_t {
   rsRequestLine,  // waiting for a request line
   rsHeaderLines,  // reading header lines
@@ -97,7 +99,19 @@ class THttpConnection : public platform::TClientSocket {
   // test's own look at the file tells it.
   TDocumentOpenedEvent OnDocumentOpened;
 
+  // Whether the connection stays open after this request's answer: decided once the head is
+  // complete, from the head alone (see RequestKeepsConnection); turned to a close, never back,
+  // by whatever keeps the next request from being found (a body left unread, an answer cut
+  // short). Every head the connection builds says it.
+  bool KeepsConnection() const { return keeps_; }
+  // The head of an answer with this request's version and decision. An application that
+  // answers with a prepared stream builds its head here: only then may the connection serve
+  // the next request after it, since a head built otherwise may end its answer by the close.
+  std::string AnswerHead(std::string_view Status, std::span<const THeaderField> Fields);
+  std::string AnswerHead(std::string_view Status, std::initializer_list<THeaderField> Fields);
   // Switches line mode on again, for an application that switched it off to take posted data.
+  // It also tells that the body has been taken whole: on a kept connection what follows it is
+  // the next request.
   virtual void ResumeLineMode();
   // Sends the not-found answer; what follows it is the caller's choice.
   void ReplyNotFound();
@@ -121,7 +135,7 @@ class THttpConnection : public platform::TClientSocket {
   void AnswerGet();
   void AnswerHead();
   void AnswerPost();
-  // The end of a streamed answer: wait for the next request (keep-alive) or close.
+  // The end of a streamed answer: the next request on a kept connection, or the close.
   void AnswerDone();
   // Sends the document's header lines, then the file itself when WithBody.
   void SendDocumentFile(bool WithBody);
@@ -131,9 +145,11 @@ class THttpConnection : public platform::TClientSocket {
   void HandleMessage(const platform::Message& msg) override;
 
  private:
-  std::size_t ReceiveLine();
-  void ReceiveHeaderLine();
+  void TakeHeadLine(std::string Line);
+  void ReceiveHeaderLine(std::size_t Received);
   void StartRequest();
+  void ForgetRequest();
+  void TakeHeldRequest();
   void FreeHeaderLines();
   void RecogniseHeader();
   void ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody);
@@ -143,15 +159,22 @@ class THttpConnection : public platform::TClientSocket {
   void SendOpenedDocument(std::unique_ptr<platform::TFileStream> File,
                           const platform::TFileStatus& Status, bool WithBody);
   void ReplyNotFoundAndClose();
+  // The not-found answer to GET and HEAD: a kept connection goes on after it.
+  void ReplyNotFoundThenEnd();
   void ReplyRangeNotSatisfiable(std::int64_t Size);
+  // Sends a complete answer built with AnswerHead as a stream, so that it ends as one.
+  void ReplyWithPrepared(std::string Answer);
+  std::string NotFoundAnswer();
   void InstallAnswerDataSent();
 
-  // What the connection waits for, which decides its time-out.
+  // What the connection waits for, which decides its time-out and what arriving bytes are.
   enum class Waiting : std::uint8_t {
     kRequest,  // a request, since the accept or the last answer's end; a head once bytes came
     kHead,     // the rest of a request head, since its first byte came
     kBody,     // the rest of accepted posted data, since the head ended
-    kAnswer,   // the application's answer, then the client taking it: only a stalled send
+    // The application's answer, then the client taking it: only a stalled send. Lines that
+    // arrive are the next request, held while the connection is kept, dropped otherwise.
+    kAnswer,
   };
   using Clock = platform::MessageLoop::Clock;
   void Await(Waiting What, Clock::time_point Since);
@@ -162,7 +185,9 @@ class THttpConnection : public platform::TClientSocket {
   Clock::time_point body_arrival_;  // the last arrival of accepted posted data
   std::size_t head_bytes_ = 0;      // the current request's head so far, as kMaxHeadBytes counts it
   std::uint64_t drops_seen_ = 0;    // the socket's DropCount at the last line received
-  bool answer_shut_sending_ = false;  // an answer has ended with the sending side shut down
+  int requests_ = 0;                // requests on this connection, the current one included
+  bool keeps_ = false;              // see KeepsConnection()
+  bool head_with_decision_ = false;  // the current answer's head came from AnswerHead
 };
 
 }  // namespace engine

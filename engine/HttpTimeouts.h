@@ -9,7 +9,7 @@ namespace engine {
 struct THttpTimeouts {
   using Duration = std::chrono::milliseconds;
 
-  // Nothing of a request has arrived since the connection was accepted or its last answer ended.
+  // Nothing of a request has arrived since the connection was accepted.
   Duration Idle = std::chrono::seconds(60);
   // A request head is not complete this long after its first byte arrived.
   Duration Head = std::chrono::seconds(60);
@@ -19,6 +19,10 @@ struct THttpTimeouts {
   Duration Body = std::chrono::seconds(60);
   // An answer of which the kernel takes nothing this long: the client stopped reading.
   Duration Send = std::chrono::seconds(60);
+  // Nothing of the next request has arrived since an answer ended on a connection kept open.
+  // Shorter than Idle: a kept connection costs a descriptor while its client may have moved on,
+  // and a client that comes back later pays one round trip to reconnect.
+  Duration KeptIdle = std::chrono::seconds(15);
 };
 
 // How often a server looks at the time-outs of its connections, while it has any. A connection

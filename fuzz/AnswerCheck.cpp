@@ -79,10 +79,8 @@ std::string CheckContentRange(std::string_view code, std::string_view range,
   return "";
 }
 
-}  // namespace
-
-std::string CheckAnswer(std::string_view received, bool head) {
-  if (received.empty()) return "";
+// Checks the answer at the front of received and takes it off.
+std::string CheckFirstAnswer(std::string_view& received, bool head) {
   const std::size_t head_end = received.find("\r\n\r\n");
   if (head_end == std::string_view::npos) return "no empty line after the header";
   const std::vector<std::string_view> lines = SplitLines(received.substr(0, head_end + 2));
@@ -120,10 +118,23 @@ std::string CheckAnswer(std::string_view received, bool head) {
   }
 
   const std::string_view body = received.substr(head_end + 4);
-  const std::string expected = success && head ? "0" : std::string(length);
-  if (std::to_string(body.size()) != expected) {
+  const std::size_t expected = success && head ? 0 : std::stoull(std::string(length));
+  if (body.size() < expected) {
     return "Content-Length " + std::string(length) + " but " + std::to_string(body.size()) +
            " bytes follow";
+  }
+  received.remove_prefix(head_end + 4 + expected);
+  return "";
+}
+
+}  // namespace
+
+std::string CheckAnswers(std::string_view received, const std::vector<bool>& heads) {
+  for (std::size_t index = 0; !received.empty(); ++index) {
+    const bool head = index < heads.size() && heads[index];
+    if (std::string problem = CheckFirstAnswer(received, head); !problem.empty()) {
+      return "answer " + std::to_string(index + 1) + ": " + problem;
+    }
   }
   return "";
 }

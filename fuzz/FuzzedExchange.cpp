@@ -55,8 +55,8 @@ void FuzzedExchange::Send(std::string_view bytes, const FuzzedInput& input) {
   }
 }
 
-void FuzzedExchange::CheckAnswer(bool head) const {
-  const std::string verdict = fuzzing::CheckAnswer(received_, head);
+void FuzzedExchange::CheckAnswers(const std::vector<bool>& heads) const {
+  const std::string verdict = fuzzing::CheckAnswers(received_, heads);
   if (verdict.empty()) return;
   std::fprintf(stderr, "malformed answer (%s):\n%s\n", verdict.c_str(),
                Printable(received_).c_str());

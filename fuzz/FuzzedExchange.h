@@ -42,8 +42,9 @@ class FuzzedExchange {
   void Send(std::string_view bytes, const FuzzedInput& input);
   // What the connection has sent so far.
   const std::string& Received() const { return received_; }
-  // Aborts with a report unless Received() is one well-formed answer or nothing.
-  void CheckAnswer(bool head) const;
+  // Aborts with a report unless Received() is well-formed answers or nothing; heads[i] tells
+  // whether answer i is one to HEAD.
+  void CheckAnswers(const std::vector<bool>& heads) const;
   // The client goes altogether; the connection must end (no descriptor is kept).
   void CloseAndCheckEnded();
 

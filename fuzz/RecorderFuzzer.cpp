@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       exchange.Send(header, {});
       exchange.Send(body, input);
     }
-    exchange.CheckAnswer(false);
+    exchange.CheckAnswers({false});
     const std::string records = ReadWholeFile(program.RecordFile());
     const bool confirmed = exchange.Received().starts_with("HTTP/1.0 200 OK\r\n");
     if (!confirmed && !records.empty()) Fail("a record without a confirmation", records);

@@ -1,6 +1,7 @@
 // Request reception: arbitrary bytes, cut into arbitrary pieces, reach a THttpConnection over a
 // socket pair on the platform loop, with a small document folder. Whatever it answers must be
-// one well-formed answer, and once the client has gone the connection must end.
+// well-formed answers, one after the other on a kept connection, and once the client has gone
+// the connection must end.
 //
 // Input: the request bytes and the trailer of FuzzedExchange.h; its flag gives the socket a
 // line limit of 64 bytes instead of 65536, so that lines too long for it fit in an input.
@@ -34,18 +35,15 @@ std::string FillDocumentFolder(const std::filesystem::path& root) {
   return root.string() + "/";
 }
 
-// The application side: GET and HEAD keep their defaults (noting whether the first request,
-// the only one that can be answered, was a HEAD), GET "/stream" answers with a prepared stream,
-// POST "/echo" takes ContentLength bytes of posted data and sends them back; other POSTs keep
-// the default.
+// The application side: GET and HEAD keep their defaults (noting, for each request in turn,
+// whether it was a HEAD), GET "/stream" answers with a prepared stream, POST "/echo" takes
+// ContentLength bytes of posted data and sends them back; other POSTs keep the default. Each
+// request raised here gets one answer, in order; one refused without an event closes, last.
 struct Application {
-  bool head = false;
-  bool dispatched = false;
+  std::vector<bool> heads;
   std::string posted;
 
-  void Note(bool is_head) {
-    if (!std::exchange(dispatched, true)) head = is_head;
-  }
+  void Note(bool is_head) { heads.push_back(is_head); }
 
   void Attach(engine::THttpConnection& c) {
     c.OnGetDocument = [this](engine::THttpConnection& conn, engine::THttpGetFlag& flags) {
@@ -106,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   application.Attach(connection);
   fuzzing::FuzzedExchange exchange(loop, connection);
   exchange.Send(input.bytes, input);
-  exchange.CheckAnswer(application.head);
+  exchange.CheckAnswers(application.heads);
   exchange.CloseAndCheckEnded();
   return 0;
 }

@@ -77,6 +77,7 @@ void FormFixture::ShowListening() {
 std::string FormFixture::Fetch(const std::string& request) {
   testing_support::RawClient client(port);
   client.Send(request);
+  client.ShutdownSend();  // a kept connection ends once it has answered
   EXPECT_TRUE(WaitFor([&] { return client.Poll(); })) << "no end of the answer to " << request;
   return client.Received();
 }

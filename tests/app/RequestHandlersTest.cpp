@@ -32,13 +32,12 @@ bool StartsWith(const std::string& text, const std::string& start) {
   return text.rfind(start, 0) == 0;
 }
 
-// A complete HTML answer with the given status line; every version but HTTP/1.0 is told that
-// the connection closes.
+// A complete HTML answer with the given status line, to an HTTP/1.1 request that keeps its
+// connection or an HTTP/1.0 one that closes it: neither is told.
 std::string HtmlAnswer(const std::string& statusLine, const std::string& body) {
-  const std::string close = StartsWith(statusLine, "HTTP/1.0 ") ? "" : "Connection: close\r\n";
   return statusLine +
-         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-         close + "\r\n" + body;
+         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
 }
 
 std::string TimePage(const std::string& version, const std::string& dateTime) {
@@ -46,14 +45,17 @@ std::string TimePage(const std::string& version, const std::string& dateTime) {
                                              dateTime + "</P>\r\n</BODY></HTML>\r\n");
 }
 
-std::string ConfirmationPage(const std::string& nameAtAddress) {
-  return HtmlAnswer("HTTP/1.1 200 OK", kPageHead +
-                                           "<BODY><H2>Your data has been recorded:</H2>\r\n<P>" +
-                                           nameAtAddress + "</P></BODY></HTML>\r\n");
+std::string ConfirmationPage(const std::string& nameAtAddress,
+                             const std::string& version = "HTTP/1.0") {
+  return HtmlAnswer(version + " 200 OK", kPageHead +
+                                             "<BODY><H2>Your data has been recorded:</H2>\r\n<P>" +
+                                             nameAtAddress + "</P></BODY></HTML>\r\n");
 }
 
-std::string PostHeader(const std::string& path, const std::string& lengthHeader) {
-  return "POST " + path + " HTTP/1.1\r\nHost: here\r\n" + lengthHeader + "\r\n";
+// A post that closes its connection, as every post did before connections were kept.
+std::string PostHeader(const std::string& path, const std::string& lengthHeader,
+                       const std::string& version = "HTTP/1.0") {
+  return "POST " + path + " " + version + "\r\nHost: here\r\n" + lengthHeader + "\r\n";
 }
 
 std::string Post(const std::string& path, const std::string& body) {
@@ -186,7 +188,7 @@ TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) 
   Fetch("GET /a.htm HTTP/1.1\r\nUser-Agent: t\r\n\r\n");
   Fetch("HEAD /b.htm HTTP/1.1\r\nUser-Agent: t\r\n\r\n");
   // Any other POST is refused and closed; its body is dropped unseen.
-  EXPECT_TRUE(StartsWith(Fetch(Post("/c", "FirstName=Eve")), "HTTP/1.1 404 Not Found\r\n"));
+  EXPECT_TRUE(StartsWith(Fetch(Post("/c", "FirstName=Eve")), "HTTP/1.0 404 Not Found\r\n"));
   EXPECT_EQ(Activity(),
             (Lines{"[T 127.0.0.1] 1: GET /a.htm", "HDR1) User-Agent: t", "2: HEAD /b.htm",
                    "3: POST /c", "HDR1) Host: here", "HDR2) Content-Length: 13"}));
@@ -249,6 +251,64 @@ TEST_F(RequestHandlersTest, RecordsABodyWhateverPiecesItComesIn) {
     EXPECT_LE(stamp, after);
   }
   EXPECT_EQ(Records(), Lines(3, "T Ann.Smithee@127.0.0.1"));
+}
+
+// On a kept connection the recorder takes exactly the declared length: what follows is the next
+// request, answered on the same connection once the page has gone, and the body is not kept.
+TEST_F(RequestHandlersTest, APostToTheRecorderAndAGetShareOneConnection) {
+  folder.WriteFile("a.htm", "<p>a</p>");
+  const std::string body = "FirstName=Ann&LastName=Smithee";
+  const std::string post = PostHeader(kRecorder, "Content-Length: 30\r\n", "HTTP/1.1");
+  const std::string get = "GET /a.htm HTTP/1.1\r\n\r\n";
+  const std::string answers = ConfirmationPage("Ann.Smithee@127.0.0.1", "HTTP/1.1") +
+                              "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 8\r\n";
+  for (const bool together : {true, false}) {
+    SCOPED_TRACE(together ? "sent together" : "sent one after the other");
+    form->ClearButton->click();
+    RawClient client(port);
+    if (together) {
+      client.Send(post + body + get);
+    } else {
+      client.Send(post + body.substr(0, 10));
+      ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 1; }));
+      client.Send(body.substr(10));
+      ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 2; }));
+      client.Send(get);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+      client.Poll();
+      return client.Received().ends_with("<p>a</p>") || client.Ended();
+    }));
+    EXPECT_TRUE(StartsWith(client.Received(), answers)) << client.Received();
+    ASSERT_EQ(form->HttpServer.ClientCount(), 1);
+    const auto& connection =
+        dynamic_cast<const TMyHttpConnection&>(form->HttpServer.Listener->Client(0));
+    EXPECT_TRUE(connection.PostData.empty());
+    ASSERT_TRUE(WaitFor([&] { return DisplayLines().size() >= 3; }));
+    const Lines shown = WithoutTimes(DisplayLines());
+    EXPECT_TRUE(shown.front().ends_with(": POST " + kRecorder)) << shown.front();
+    EXPECT_EQ(DataLines().back(), "Data: '" + body + "'");
+    EXPECT_TRUE(shown.back().ends_with(": GET /a.htm")) << shown.back();
+  }
+  EXPECT_EQ(Records(), Lines(2, "T Ann.Smithee@127.0.0.1"));
+}
+
+// The time page and a document, one after the other on one connection.
+TEST_F(RequestHandlersTest, TheTimePageAndADocumentShareOneConnection) {
+  folder.WriteFile("a.htm", "<p>a</p>");
+  RawClient client(port);
+  client.Send("GET /time.htm HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(WaitFor([&] {
+    client.Poll();
+    return client.Received().ends_with("</BODY></HTML>\r\n");
+  }));
+  EXPECT_TRUE(StartsWith(client.Received(), "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"));
+  EXPECT_EQ(client.Received().find("Connection:"), std::string::npos);
+  client.Send("GET /a.htm HTTP/1.1\r\n\r\n");
+  client.ShutdownSend();
+  ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
+  EXPECT_TRUE(client.Received().ends_with("\r\n\r\n<p>a</p>")) << client.Received();
+  EXPECT_EQ(Activity(), (Lines{"[T 127.0.0.1] 1: GET /time.htm", "[T 127.0.0.1] 2: GET /a.htm"}));
 }
 
 TEST_F(RequestHandlersTest, BytesBeyondTheDeclaredLengthAreDrainedUnseen) {
@@ -324,7 +384,7 @@ TEST_F(RequestHandlersTest, ARecordThatCannotBeWrittenIsNotConfirmed) {
   for (const Case& c : cases) {
     c.plant();
     EXPECT_EQ(Fetch(Post(kRecorder, "FirstName=x;echo INJECTED;#&LastName=B")),
-              HtmlAnswer("HTTP/1.1 500 Internal Server Error",
+              HtmlAnswer("HTTP/1.0 500 Internal Server Error",
                          kPageHead + "<BODY><H2>Your data could not be recorded:</H2>\r\n<P>"
                                      "x;echo INJECTED;#.B@127.0.0.1</P></BODY></HTML>\r\n"))
         << c.reason;
@@ -349,9 +409,12 @@ TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
   };
   for (const char* length : lengths) {
     form->ClearButton->click();
-    // Closed by the server: the answer ends although the client never ends its body.
-    const std::string answer = Fetch(PostHeader(kRecorder, length) + "FirstName=Eve");
-    EXPECT_TRUE(StartsWith(answer, "HTTP/1.1 404 Not Found\r\n")) << length;
+    // Closed by the server, kept or not: the answer ends although the client never ends its
+    // body.
+    RawClient client(port);
+    client.Send(PostHeader(kRecorder, length, "HTTP/1.1") + "FirstName=Eve");
+    ASSERT_TRUE(WaitFor([&] { return client.Poll(); })) << length;
+    EXPECT_TRUE(StartsWith(client.Received(), "HTTP/1.1 404 Not Found\r\n")) << length;
     EXPECT_TRUE(DataLines().empty()) << length;
   }
   EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));

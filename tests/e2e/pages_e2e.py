@@ -52,9 +52,9 @@ def check_confirmation(seen):
             b"</P></BODY></HTML>\r\n")
     answer = seen["confirmation"]
     assert answer["status"] == 200, answer
-    # The browser speaks HTTP/1.1, so it is told that the connection ends with the answer.
-    assert answer["headers"] == {"content-type": "text/html", "content-length": str(len(body)),
-                                 "connection": "close"}, answer["headers"]
+    # The browser speaks HTTP/1.1 and keeps its connection: the head has no connection line.
+    assert answer["headers"] == {"content-type": "text/html", "content-length": str(len(body))}, \
+        answer["headers"]
     assert base64.b64decode(answer["body"]) == body, answer["body"]
     # The name's markup is shown as text: the page holds its heading and paragraph only.
     assert seen["confirmationElements"] == 2, seen

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/KeepDecision.h"
 #include "platform/FileIdentity.h"
 #include "platform/ListenSocket.h"
 #include "platform/MemoryStream.h"
 #include "platform/NameRule.h"
 #include "platform/PathRules.h"
+#include "platform/SocketCalls.h"
 #include "tests/support/RawClient.h"
 #include "tests/support/TempFolder.h"
 
@@ -93,15 +95,26 @@ class ObservedStream : public platform::TMemoryStream {
   std::function<void()> on_read_;
 };
 
-// The last header line of an answer to a request with this version.
-std::string ConnectionClose(std::string_view version) {
-  return version == "HTTP/1.0" ? "" : "Connection: close\r\n";
+// What an answer to a plain request of this version does: HTTP/1.1 keeps, the rest close.
+bool KeepsByDefault(std::string_view version) {
+  return version == "HTTP/1.1";
+}
+
+// The last header line of an answer with this version and keep decision.
+std::string ConnectionLine(std::string_view version, bool keeps) {
+  if (version == "HTTP/1.0") return keeps ? "Connection: keep-alive\r\n" : "";
+  return keeps ? "" : "Connection: close\r\n";
+}
+
+std::string DocumentHead(std::string_view version, std::string_view type, std::size_t length,
+                         bool keeps) {
+  return std::string(version) + " 200 OK\r\nContent-Type: " + std::string(type) +
+         "\r\nContent-Length: " + std::to_string(length) + "\r\n" + std::string(kLastModified) +
+         ConnectionLine(version, keeps) + "\r\n";
 }
 
 std::string DocumentHead(std::string_view version, std::string_view type, std::size_t length) {
-  return std::string(version) + " 200 OK\r\nContent-Type: " + std::string(type) +
-         "\r\nContent-Length: " + std::to_string(length) + "\r\n" + std::string(kLastModified) +
-         ConnectionClose(version) + "\r\n";
+  return DocumentHead(version, type, length, KeepsByDefault(version));
 }
 
 std::string PartHead(std::string_view version, std::size_t first, std::size_t last,
@@ -110,21 +123,32 @@ std::string PartHead(std::string_view version, std::size_t first, std::size_t la
          " 206 Partial Content\r\nContent-Type: application/binary\r\nContent-Length: " +
          std::to_string(last - first + 1) + "\r\nContent-Range: bytes " + std::to_string(first) +
          "-" + std::to_string(last) + "/" + std::to_string(size) + "\r\n" +
-         std::string(kLastModified) + ConnectionClose(version) + "\r\n";
+         std::string(kLastModified) + ConnectionLine(version, KeepsByDefault(version)) + "\r\n";
 }
 
 std::string NotSatisfiableAnswer(std::string_view version, std::size_t size) {
   return std::string(version) + " 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-         std::to_string(size) + "\r\nContent-Length: 0\r\n" + ConnectionClose(version) + "\r\n";
+         std::to_string(size) + "\r\nContent-Length: 0\r\n" +
+         ConnectionLine(version, KeepsByDefault(version)) + "\r\n";
 }
 
-std::string NotFoundAnswer(std::string_view version, std::string_view escaped_path) {
+std::string NotFoundAnswer(std::string_view version, std::string_view escaped_path, bool keeps) {
   const std::string body =
       "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>"
       "The requested URL " +
       std::string(escaped_path) + " was not found on this server.<P></BODY></HTML>\r\n";
   return std::string(version) + " 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n" + ConnectionClose(version) + "\r\n" + body;
+         std::to_string(body.size()) + "\r\n" + ConnectionLine(version, keeps) + "\r\n" + body;
+}
+
+// The answer to a GET or HEAD of a missing document.
+std::string NotFoundAnswer(std::string_view version, std::string_view escaped_path) {
+  return NotFoundAnswer(version, escaped_path, KeepsByDefault(version));
+}
+
+// The answer to a request that always closes: a method other than GET and HEAD, no path.
+std::string RefusedAnswer(std::string_view version, std::string_view escaped_path) {
+  return NotFoundAnswer(version, escaped_path, false);
 }
 
 std::string Bytes(std::size_t size) {
@@ -162,6 +186,7 @@ class HttpConnectionTest : public ::testing::Test {
       connection.OnPostDocument = Recorder("POST");
       connection.DataSentEvents = &DataSentEvents;
       Current = &connection;
+      ++Connections;
       if (Prepare) Prepare(connection);
     };
     listener.OnClientDisconnect = [this](platform::TListenSocket&, platform::TClientSocket& client,
@@ -190,14 +215,26 @@ class HttpConnectionTest : public ::testing::Test {
     };
   }
 
-  // Sends a request on a new connection and returns all the server sent, once it has closed.
+  // Sends a request on a new connection, ends its sending (which has every request answered)
+  // and returns all the server sent, once it has closed.
   std::string Exchange(std::string_view request) {
     RawClient client(listener.BoundPort());
     client.Send(request);
+    client.ShutdownSend();
     const std::string answer = ReadToEnd(loop, client);
     EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }))
         << "the connection stayed open";
     return answer;
+  }
+
+  // Takes what the server sends until the client has at least size bytes, without waiting for
+  // the end of the connection.
+  std::string ReadAnswers(RawClient& client, std::size_t size) {
+    EXPECT_TRUE(RunLoopUntil(loop, [&] {
+      client.Poll();
+      return client.Received().size() >= size || client.Ended();
+    }));
+    return client.Received();
   }
 
   // Sends a request whose event leaves the answer open, and checks that the connection then
@@ -222,10 +259,11 @@ class HttpConnectionTest : public ::testing::Test {
   std::vector<std::string> EventHeaderLines;  // what the last event saw
   int DataSentEvents = 0;                     // of every connection
   TestConnection* Current = nullptr;
+  int Connections = 0;
   std::optional<Snapshot> Last;
 };
 
-TEST_F(HttpConnectionTest, AnswersByteExactAndCloses) {
+TEST_F(HttpConnectionTest, AnswersByteExact) {
   const std::string a_head = DocumentHead("HTTP/1.1", "text/plain", 12);
   struct Case {
     std::string request;
@@ -258,15 +296,15 @@ TEST_F(HttpConnectionTest, AnswersByteExactAndCloses) {
        NotFoundAnswer("HTTP/1.1", "/&lt;a&gt;&amp;&quot;q&quot;%41"),
        {"GET /<a>&\"q\"%41"}},
       // Methods other than GET, HEAD and POST raise no event.
-      {"PUT /a.txt HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/a.txt"), {}},
-      {"OPTIONS * HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "*"), {}},
-      {" /a.txt HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/a.txt"), {}},
+      {"PUT /a.txt HTTP/1.1\r\n\r\n", RefusedAnswer("HTTP/1.1", "/a.txt"), {}},
+      {"OPTIONS * HTTP/1.1\r\n\r\n", RefusedAnswer("HTTP/1.1", "*"), {}},
+      {" /a.txt HTTP/1.1\r\n\r\n", RefusedAnswer("HTTP/1.1", "/a.txt"), {}},
       {"GET /missing.txt X\rSet-Cookie:a=b\r\n\r\n",
        NotFoundAnswer("HTTP/1.0", "/missing.txt"),
        {"GET /missing.txt"}},
       // No path at all.
-      {"GET\r\n\r\n", NotFoundAnswer("HTTP/1.0", ""), {}},
-      {"\r\n\r\n", NotFoundAnswer("HTTP/1.0", ""), {}},
+      {"GET\r\n\r\n", RefusedAnswer("HTTP/1.0", ""), {}},
+      {"\r\n\r\n", RefusedAnswer("HTTP/1.0", ""), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
@@ -276,23 +314,29 @@ TEST_F(HttpConnectionTest, AnswersByteExactAndCloses) {
   }
 }
 
-// Only an answer to an HTTP/1.0 request (or one without a version) leaves out the close notice.
-TEST_F(HttpConnectionTest, TellsEveryClientButHttp10OnesThatTheConnectionCloses) {
+// Every head says what becomes of the connection: nothing more for a kept HTTP/1.1 one, the
+// keep-alive line for a kept HTTP/1.0 one, nothing for a closing HTTP/1.0 one (as before keeping
+// existed), and the close line for every other version.
+TEST_F(HttpConnectionTest, TellsEachClientWhetherTheConnectionStays) {
   const std::string hello = "Hello world\n";
   const std::string modified = std::string(kLastModified);
-  auto document = [&](std::string_view status_line, std::string_view close) {
+  auto document = [&](std::string_view status_line, std::string_view connection) {
     return std::string(status_line) + "\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n" +
-           modified + std::string(close) + "\r\n" + hello;
+           modified + std::string(connection) + "\r\n" + hello;
   };
+  const std::string close = "Connection: close\r\n";
   struct Case {
     std::string request, answer;
   } cases[] = {
+      {"GET /a.txt HTTP/1.1\r\n\r\n", document("HTTP/1.1 200 OK", "")},
+      {"GET /a.txt HTTP/1.1\r\nConnection: close\r\n\r\n", document("HTTP/1.1 200 OK", close)},
+      {"GET /a.txt HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n",
+       document("HTTP/1.0 200 OK", "Connection: keep-alive\r\n")},
       {"GET /a.txt HTTP/1.0\r\n\r\n", document("HTTP/1.0 200 OK", "")},
       {"GET /a.txt\r\n\r\n", document("HTTP/1.0 200 OK", "")},
-      {"GET /a.txt HTTP/1.1\r\n\r\n", document("HTTP/1.1 200 OK", "Connection: close\r\n")},
       {"GET /a.txt http/1.0\r\n\r\n", document("HTTP/1.0 200 OK", "")},
-      {"GET /a.txt HTTP/1.00\r\n\r\n", document("HTTP/1.00 200 OK", "Connection: close\r\n")},
-      {"GET /a.txt FOO\r\n\r\n", document("FOO 200 OK", "Connection: close\r\n")},
+      {"GET /a.txt HTTP/1.00\r\n\r\n", document("HTTP/1.00 200 OK", close)},
+      {"GET /a.txt FOO\r\nConnection: keep-alive\r\n\r\n", document("FOO 200 OK", close)},
       {"GET /none HTTP/1.0\r\n\r\n",
        "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 147\r\n\r\n"
        "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>404 Not Found</H1>The requested "
@@ -329,7 +373,8 @@ TEST_F(HttpConnectionTest, ParsesTheRequestLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Last.reset();
-    Exchange(c.line + "\r\n\r\n");
+    // A closing request: the fields are still there when it ends.
+    Exchange(c.line + "\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(Last);
     EXPECT_EQ(Last->Method, c.method);
     EXPECT_EQ(Last->Path, c.path);
@@ -349,7 +394,7 @@ TEST_F(HttpConnectionTest, BuildsTheDocumentNameFromDocDirPathAndDefaultDoc) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Last.reset();
-    Exchange("GET " + c.path + " HTTP/1.1\r\n\r\n");
+    Exchange("GET " + c.path + " HTTP/1.1\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(Last);
     // Windows writes its own separator: every slash becomes one.
     std::string document = DocDir + c.document;
@@ -493,7 +538,8 @@ TEST_F(HttpConnectionTest, RecognisesHeaders) {
                        &Snapshot::HdrAcceptEncoding, &Snapshot::HdrUserAgent,
                        &Snapshot::HdrHost,           &Snapshot::HdrConnection};
   for (const Case& c : cases) {
-    std::string request = "GET /missing HTTP/1.1\r\n";
+    // A closing request: the fields are still there when it ends.
+    std::string request = "GET /missing HTTP/1.0\r\n";
     for (const std::string& line : c.lines) request += line + "\r\n";
     SCOPED_TRACE(request);
     Last.reset();
@@ -641,16 +687,16 @@ TEST_F(HttpConnectionTest, SendsAPartInPiecesAsADocumentOfItsLength) {
 }
 
 // The file changes once the answer has begun: a grown file still ends at the announced length,
-// a shrunk one ends short.
+// and the connection stays; a shrunk one ends short, and the close tells the client so.
 TEST_F(HttpConnectionTest, SendsNoMoreThanTheAnnouncedLengthOfAChangingFile) {
   const std::size_t size = 4 << 20;
   const std::string bytes = Bytes(size);
-  const std::string head = DocumentHead("HTTP/1.0", "application/binary", size);
+  const std::string head = DocumentHead("HTTP/1.1", "application/binary", size);
   for (const bool grows : {true, false}) {
     SCOPED_TRACE(grows ? "grows" : "shrinks");
     const std::string file = WriteDocument("changing.bin", bytes);
     RawClient client(listener.BoundPort());
-    client.Send("GET /changing.bin HTTP/1.0\r\n\r\n");
+    client.Send("GET /changing.bin HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(RunLoopUntil(loop, [&] {
       client.Poll();
       return client.Received().size() > head.size();
@@ -662,12 +708,19 @@ TEST_F(HttpConnectionTest, SendsNoMoreThanTheAnnouncedLengthOfAChangingFile) {
       std::filesystem::resize_file(file, 100000, refused);
       // Windows lets no writer at a document being sent: it cannot shrink under the answer.
       if (refused && platform::kNativeNameRule == platform::nrWindows) {
-        EXPECT_EQ(ReadToEnd(loop, client), head + bytes);
+        EXPECT_EQ(ReadAnswers(client, head.size() + size), head + bytes);
         continue;
       }
       ASSERT_FALSE(refused) << refused.message();
     }
-    const std::string answer = ReadToEnd(loop, client);
+    const std::string answer =
+        grows ? ReadAnswers(client, head.size() + size) : ReadToEnd(loop, client);
+    if (grows) {
+      RunLoopUntilIdle(loop);
+      client.Poll();
+      EXPECT_FALSE(client.Ended());
+      EXPECT_EQ(client.Received(), answer);
+    }
     ASSERT_TRUE(answer.starts_with(head));
     const std::string body = answer.substr(head.size());
     if (grows) {
@@ -830,74 +883,188 @@ TEST_F(HttpConnectionTest, GivesDocumentsOfThreeGibibytesTheirWholeLength) {
   EXPECT_EQ(Exchange("HEAD /disk.img HTTP/1.1\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/binary\r\n"
             "Content-Length: 3221225472\r\n" +
-                std::string(kLastModified) + "Connection: close\r\n\r\n");
+                std::string(kLastModified) + "\r\n");
 }
 
-TEST_F(HttpConnectionTest, KeepsTheConnectionAfterAStreamedAnswerOnlyForKeepAlive) {
-  struct Case {
-    std::string request;
-    bool stays_open;
-  } cases[] = {
-      {"GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n", true},
-      {"HEAD /a.txt HTTP/1.1\r\nConnection: keep-alive\r\n\r\n", true},
-      {"GET /empty.txt HTTP/1.1\r\nconnection: KEEP-ALIVE\r\n\r\n", true},
-      {"GET /a.txt HTTP/1.1\r\n\r\n", false},
-      {"GET /a.txt HTTP/1.1\r\nConnection: close\r\n\r\n", false},
-      {"GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive \r\n\r\n", false},
-      {"GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive, TE\r\n\r\n", false},
-      {"GET /a.txt HTTP/1.1\r\nRange: bytes=1-2\r\nConnection: Keep-Alive\r\n\r\n", true},
-      // The not-found answer and the one to a range beyond the end close whatever the header
-      // says.
-      {"GET /missing HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n", false},
-      {"GET /a.txt HTTP/1.1\r\nRange: bytes=12-\r\nConnection: Keep-Alive\r\n\r\n", false},
+// One connection serves request after request, each answer byte-exact, the error answers to GET
+// and HEAD included; between them it holds nothing of the request before.
+TEST_F(HttpConnectionTest, AnswersRequestAfterRequestOnOneConnection) {
+  WriteDocument("a.bin", "Hello world\n");
+  const std::string hello = "Hello world\n";
+  const std::string a_head = DocumentHead("HTTP/1.1", "text/plain", 12);
+  const struct Step {
+    std::string request, answer;
+  } steps[] = {
+      {"GET /a.txt HTTP/1.1\r\n\r\n", a_head + hello},
+      {"HEAD /a.txt HTTP/1.1\r\nHost: h\r\n\r\n", a_head},
+      {"GET /empty.txt HTTP/1.1\r\n\r\n", DocumentHead("HTTP/1.1", "text/plain", 0)},
+      {"GET /missing HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/missing")},
+      {"HEAD /missing HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/missing")},
+      {"GET /a.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n", PartHead("HTTP/1.1", 0, 4, 12) + "Hello"},
+      {"GET /a.bin HTTP/1.1\r\nRange: bytes=12-\r\n\r\n", NotSatisfiableAnswer("HTTP/1.1", 12)},
+      {"GET /a.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+       DocumentHead("HTTP/1.0", "text/plain", 12, true) + hello},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.request);
-    RawClient client(listener.BoundPort());
-    client.Send(c.request);
-    // The client sees the end of the data at once either way.
-    ReadToEnd(loop, client);
-    if (!c.stays_open) {
-      EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
-      continue;
+  RawClient client(listener.BoundPort());
+  std::string expected;
+  for (int round = 0; round < 3; ++round) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.request);
+      client.Send(step.request);
+      expected += step.answer;
+      ASSERT_EQ(ReadAnswers(client, expected.size()), expected);
+      RunLoopUntilIdle(loop);
+      ASSERT_EQ(listener.ClientCount(), 1);
+      EXPECT_EQ(Current->RequestState, rsRequestLine);
+      EXPECT_EQ(Current->Path, "");
+      EXPECT_EQ(Current->HdrHost, "");
+      EXPECT_EQ(Current->HeaderLines.capacity(), 0u);
+      EXPECT_FALSE(Current->ReplyStream);
     }
-    RunLoopUntilIdle(loop);
-    ASSERT_EQ(listener.ClientCount(), 1);
-    EXPECT_EQ(Current->RequestState, rsRequestLine);
-    client.Close();
-    EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
+  }
+  EXPECT_EQ(Events.size(), 3 * std::size(steps));
+  EXPECT_EQ(Connections, 1);
+  client.ShutdownSend();
+  EXPECT_EQ(ReadToEnd(loop, client), expected);
+  EXPECT_FALSE(client.WasReset());
+}
+
+// Requests sent together are answered in order, each once the one before has ended; a client
+// that ends its sending behind them still gets every answer, then the end.
+TEST_F(HttpConnectionTest, AnswersPipelinedRequestsInOrderOneAtATime) {
+  const std::string big = Bytes(200000);
+  WriteDocument("big.bin", big);
+  std::vector<bool> answering_at_event;
+  OnDocument = [&](TestConnection& c, THttpGetFlag&) {
+    answering_at_event.push_back(c.ReplyStream != nullptr);
+  };
+  const std::string requests =
+      "GET /big.bin HTTP/1.1\r\n\r\nGET /a.txt HTTP/1.1\r\n\r\nHEAD /missing HTTP/1.1\r\n\r\n";
+  const std::string answers = DocumentHead("HTTP/1.1", "application/binary", big.size()) + big +
+                              DocumentHead("HTTP/1.1", "text/plain", 12) + "Hello world\n" +
+                              NotFoundAnswer("HTTP/1.1", "/missing");
+  for (const bool ends_sending : {false, true}) {
+    SCOPED_TRACE(ends_sending ? "then ends its sending" : "and stays");
+    Events.clear();
+    answering_at_event.clear();
+    RawClient client(listener.BoundPort());
+    client.Send(requests);
+    if (ends_sending) {
+      client.ShutdownSend();
+      EXPECT_EQ(ReadToEnd(loop, client), answers);
+      EXPECT_FALSE(client.WasReset());
+    } else {
+      EXPECT_EQ(ReadAnswers(client, answers.size()), answers);
+      RunLoopUntilIdle(loop);
+      EXPECT_EQ(listener.ClientCount(), 1);
+    }
+    EXPECT_EQ(Events, (std::vector<std::string>{"GET /big.bin", "GET /a.txt", "HEAD /missing"}));
+    EXPECT_EQ(answering_at_event, std::vector<bool>(3, false));
   }
 }
 
-// Nothing could answer a request that follows an answer on the same connection.
-TEST_F(HttpConnectionTest, ClosesOnARequestAfterAKeptAliveAnswer) {
+// While an answer is sent to a client that does not read, the requests it sends behind it are
+// not read beyond the line limit: the socket stops taking them.
+TEST_F(HttpConnectionTest, ReadsNoFurtherRequestsWhileAnAnswerWaits) {
+  WriteDocument("big.bin", Bytes(16 << 20));
   RawClient client(listener.BoundPort());
-  client.Send("GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n");
-  ReadToEnd(loop, client);
+  client.Send("GET /big.bin HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return Current && Current->WaitsForRoom(); }));
+  std::string more;
+  for (int i = 0; i < 20000; ++i) more += "GET /a.txt HTTP/1.1\r\n\r\n";  // 480,000 bytes
+  std::size_t sent = 0;
+  RunLoopUntil(
+      loop,
+      [&] {
+        int error;
+        const std::ptrdiff_t n =
+            platform::SendSome(client.Fd(), more.data() + sent, more.size() - sent, error);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        return sent == more.size();
+      },
+      std::chrono::milliseconds(500));
   RunLoopUntilIdle(loop);
-  ASSERT_EQ(listener.ClientCount(), 1);
-  client.Send("GET /a.txt HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n");
-  EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }))
-      << "the connection stayed open";
-  EXPECT_EQ(Events, std::vector<std::string>{"GET /a.txt"});
-  ASSERT_TRUE(Last);
-  EXPECT_FALSE(Last->HadReplyStream);
+  EXPECT_LE(Current->UnreadByteCount(), kMaxHeadBytes + 1);
+  EXPECT_EQ(Events, std::vector<std::string>{"GET /big.bin"});
 }
 
-TEST_F(HttpConnectionTest, DiscardsASecondRequestSentBeforeTheFirstAnswerEnds) {
-  const std::string big = Bytes(50000);
-  WriteDocument("big.bin", big);
+// Behind an answer that cannot keep the connection the requests that follow are read and
+// dropped unanswered, and the client sees the end of the data, not a reset.
+TEST_F(HttpConnectionTest, ClosesAfterEveryAnswerThatCannotKeepTheConnection) {
+  const std::string next = "GET /next.txt HTTP/1.1\r\n\r\n";
+  const std::string hello = "Hello world\n";
+  const std::string closing = DocumentHead("HTTP/1.1", "text/plain", 12, false);
+  struct Case {
+    std::string request, answer;
+  } cases[] = {
+      {"GET /a.txt HTTP/1.1\r\nConnection: close\r\n\r\n", closing + hello},
+      {"GET /a.txt HTTP/1.1\r\nConnection: TE,\tCLOSE \r\n\r\n", closing + hello},
+      {"GET /a.txt HTTP/1.0\r\n\r\n", DocumentHead("HTTP/1.0", "text/plain", 12) + hello},
+      {"GET /a.txt HTTP/1.2\r\n\r\n", DocumentHead("HTTP/1.2", "text/plain", 12, false) + hello},
+      {"PUT /a.txt HTTP/1.1\r\n\r\n", RefusedAnswer("HTTP/1.1", "/a.txt")},
+      {" /a.txt HTTP/1.1\r\n\r\n", RefusedAnswer("HTTP/1.1", "/a.txt")},
+      {"GET\r\n\r\n", RefusedAnswer("HTTP/1.0", "")},
+      {"POST /form HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde", RefusedAnswer("HTTP/1.1", "/form")},
+      {"GET /a.txt HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", closing + hello},
+      {"GET /a.txt HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde", closing + hello},
+      {"HEAD /a.txt HTTP/1.1\r\nContent-Length: x\r\n\r\n", closing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    Events.clear();
+    RawClient client(listener.BoundPort());
+    client.Send(c.request + next + next);
+    EXPECT_EQ(ReadToEnd(loop, client), c.answer);
+    EXPECT_FALSE(client.WasReset());
+    EXPECT_TRUE(RunLoopUntil(loop, [&] { return listener.ClientCount() == 0; }));
+    EXPECT_EQ(std::count(Events.begin(), Events.end(), "GET /next.txt"), 0);
+  }
+}
+
+// An application's stream may be followed by the next request only when its head was built with
+// the connection's decision: any other may end its answer by the close.
+TEST_F(HttpConnectionTest, KeepsAfterAnApplicationsStreamOnlyWithADecidedHead) {
+  bool decided = true;
+  OnDocument = [&](TestConnection& c, THttpGetFlag& flags) {
+    if (c.Path != "/app") return;
+    const std::string head = decided ? c.AnswerHead("200 OK", {{"Content-Length", "2"}})
+                                     : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+    auto stream = std::make_unique<platform::TMemoryStream>();
+    stream->Append(head + "hi");
+    stream->Rewind();
+    c.ReplyStream = std::move(stream);
+    flags = hgSendStream;
+  };
+  const std::string requests = "GET /app HTTP/1.1\r\n\r\nGET /a.txt HTTP/1.1\r\n\r\n";
+  const std::string app_answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi";
+  {
+    RawClient client(listener.BoundPort());
+    client.Send(requests);
+    const std::string both =
+        app_answer + DocumentHead("HTTP/1.1", "text/plain", 12) + "Hello world\n";
+    EXPECT_EQ(ReadAnswers(client, both.size()), both);
+  }
+  decided = false;
   RawClient client(listener.BoundPort());
-  client.Send(
-      "GET /big.bin HTTP/1.1\r\nConnection: keep-alive\r\n\r\n"
-      "GET /a.txt HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(ReadToEnd(loop, client),
-            DocumentHead("HTTP/1.1", "application/binary", big.size()) + big);
-  RunLoopUntilIdle(loop);
-  EXPECT_EQ(Events, std::vector<std::string>{"GET /big.bin"});
-  ASSERT_EQ(listener.ClientCount(), 1);
-  EXPECT_EQ(Current->RequestState, rsRequestLine);
-  EXPECT_EQ(Current->Path, "/big.bin");
+  client.Send(requests);
+  EXPECT_EQ(ReadToEnd(loop, client), app_answer);
+}
+
+TEST_F(HttpConnectionTest, ClosesWithTheAnswerToItsThousandthRequest) {
+  std::string requests;
+  for (int i = 0; i <= kMaxRequestsPerConnection; ++i) requests += "HEAD /a.txt HTTP/1.1\r\n\r\n";
+  RawClient client(listener.BoundPort());
+  ASSERT_TRUE(SendWhileRunning(loop, client, requests));
+  std::string expected;
+  for (int i = 1; i < kMaxRequestsPerConnection; ++i) {
+    expected += DocumentHead("HTTP/1.1", "text/plain", 12);
+  }
+  expected += DocumentHead("HTTP/1.1", "text/plain", 12, false);
+  // A thousand rounds of the loop take some seconds under wine.
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return client.Poll(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(client.Received(), expected);
+  EXPECT_EQ(Events.size(), static_cast<std::size_t>(kMaxRequestsPerConnection));
+  EXPECT_EQ(Connections, 1);
 }
 
 TEST_F(HttpConnectionTest, SendsTheApplicationsStreamFromItsPosition) {
@@ -942,7 +1109,7 @@ TEST_F(HttpConnectionTest, LeavesTheAnswerToTheApplicationThatSendsItLater) {
 
 TEST_F(HttpConnectionTest, RefusesAPostByDefaultAndDiscardsItsBody) {
   EXPECT_EQ(Exchange("POST /form HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde"),
-            NotFoundAnswer("HTTP/1.1", "/form"));
+            RefusedAnswer("HTTP/1.1", "/form"));
   EXPECT_EQ(Events, std::vector<std::string>{"POST /form"});
 }
 

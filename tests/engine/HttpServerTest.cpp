@@ -255,6 +255,30 @@ TEST_F(HttpServerTest, CountsTheLeavingClientInItsDisconnectEvent) {
   EXPECT_EQ(Log, (std::vector<std::string>{"started", "connect 1", "disconnect 1"}));
 }
 
+// A kept connection is one client however many requests it carries: connected and
+// disconnected once, counted once.
+TEST_F(HttpServerTest, RaisesConnectAndDisconnectOncePerConnection) {
+  int requests = 0;
+  server->OnGetDocument = [&](THttpServer& sender, THttpConnection&, THttpGetFlag&) {
+    ++requests;
+    EXPECT_EQ(sender.ClientCount(), 1);
+  };
+  server->Start();
+  RawClient client(server->BoundPort());
+  for (int i = 1; i <= 5; ++i) {
+    client.Send("GET /a.txt HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(RunLoopUntil(loop, [&] {
+      client.Poll();
+      return client.Received().ends_with("\r\n\r\nHello world\n") && requests == i;
+    }));
+  }
+  client.ShutdownSend();
+  ReadToEnd(loop, client);
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return server->ClientCount() == 0; }));
+  EXPECT_EQ(requests, 5);
+  EXPECT_EQ(Log, (std::vector<std::string>{"started", "connect 1", "disconnect 1"}));
+}
+
 TEST_F(HttpServerTest, CopiesDocDirIntoConnectionsWhenAccepted) {
   root.WriteFile("docs/which.txt", "old");
   root.WriteFile("other/which.txt", "new");

@@ -30,6 +30,7 @@ constexpr auto kHead = 3s;
 constexpr auto kBodyPause = 1s;
 constexpr auto kBody = 4s;
 constexpr auto kSend = 1s;
+constexpr auto kKeptIdle = 2s;
 
 // One client's part: pieces to send at given times after the start, and what it saw.
 struct Sender {
@@ -50,7 +51,7 @@ class TimeoutTest : public ::testing::Test {
     server.SetPort("0");
     server.DocDir = root.MakeFolder("docs");
     root.WriteFile("docs/a.txt", "Hello world\n");
-    server.Timeouts = {kIdle, kHead, kBodyPause, kBody, kSend};
+    server.Timeouts = {kIdle, kHead, kBodyPause, kBody, kSend, kKeptIdle};
     server.OnClientDisconnect = [this](THttpServer& sender, THttpConnection&, std::uint16_t) {
       CountsWhenLeaving.push_back(sender.ClientCount());
     };
@@ -116,6 +117,33 @@ TEST_F(TimeoutTest, EndsAConnectionThatWaitsTooLongForItsRequestOrHead) {
   // Every departure is counted as any other: the leaving one still counts in its event.
   EXPECT_EQ(CountsWhenLeaving.size(), senders.size());
   for (int count : CountsWhenLeaving) EXPECT_GE(count, 1);
+}
+
+// After an answer a kept connection waits for its next request KeptIdle, not Idle; each request
+// on it has its head timed anew.
+TEST_F(TimeoutTest, EndsAKeptConnectionThatWaitsTooLongForItsNextRequest) {
+  const std::string request = "GET /a.txt HTTP/1.1\r\n\r\n";
+  std::vector<Sender> senders;
+  senders.push_back({"answered, then silent", {{0s, request}}});
+  senders.push_back({"answered twice, then silent", {{0s, request}, {1500ms, request}}});
+  senders.push_back({"answered, then part of a head", {{0s, request}, {500ms, "GET /a.txt"}}});
+  Run(senders);
+  if (HasFatalFailure()) return;
+
+  const auto answers = [](const Sender& s) {
+    std::size_t count = 0;
+    for (std::size_t at = 0;
+         (at = s.Client->Received().find("Hello world\n", at)) != std::string::npos; ++at) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(answers(senders[0]), 1u);
+  EXPECT_GE(senders[0].EndedAfter, kKeptIdle);
+  EXPECT_EQ(answers(senders[1]), 2u);
+  EXPECT_GE(senders[1].EndedAfter, 1500ms + kKeptIdle);
+  EXPECT_EQ(answers(senders[2]), 1u);
+  EXPECT_GE(senders[2].EndedAfter, 500ms + kHead);
 }
 
 TEST_F(TimeoutTest, EndsPostedDataThatPausesOrTakesTooLong) {

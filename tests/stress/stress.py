@@ -187,9 +187,11 @@ def parse_answer(data, head=False):
     lines = data[:end].split(b"\r\n")
     match = re.fullmatch(rb"HTTP/1\.[01] (\d{3}) [A-Za-z ]+", lines[0])
     check(match, "a malformed status line: %r" % lines[0])
-    # Every answer ends its connection; only an HTTP/1.0 client is not told so.
-    closes = lines[-1] == b"Connection: close"
-    check(closes != lines[0].startswith(b"HTTP/1.0 "), "Connection: close misplaced: %r" % lines)
+    # A head ends with what becomes of its connection: a kept HTTP/1.0 one says keep-alive, any
+    # other HTTP/1.0 one nothing (it closes); a closing HTTP/1.1 one says close, a kept one nothing.
+    fate = lines[-1] if lines[-1].startswith(b"Connection: ") else None
+    told = b"Connection: keep-alive" if lines[0].startswith(b"HTTP/1.0 ") else b"Connection: close"
+    check(fate in (None, told), "a misplaced connection line: %r" % lines)
     lengths = [l[16:] for l in lines[1:] if l.lower().startswith(b"content-length: ")]
     check(len(lengths) == 1 and lengths[0].isdigit(), "Content-Length: %r" % lengths)
     body = data[end + 4:]
@@ -276,6 +278,9 @@ class Job:
             if self.sent == len(self.request) and self.mode == "reset" and self.reset_at == "sent":
                 self.reset()
                 return "ok"
+            if self.sent == len(self.request):
+                # A kept connection ends once its client has ended its sending and been answered.
+                self.sock.shutdown(socket.SHUT_WR)
             return None
         try:
             chunk = self.sock.recv(65536)

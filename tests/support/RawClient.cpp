@@ -41,6 +41,7 @@ bool RawClient::Poll() {
       received_.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0 || error != 0) {
       ended_ = true;  // end of the data, or a reset
+      reset_ = error != 0;
     } else {
       break;
     }

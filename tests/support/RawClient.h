@@ -28,12 +28,15 @@ class RawClient {
   bool Poll();
   const std::string& Received() const { return received_; }
   bool Ended() const { return ended_; }
+  // True when the end was a reset rather than the server's orderly end of its sending.
+  bool WasReset() const { return reset_; }
   platform::SocketHandle Fd() const { return socket_; }
 
  private:
   platform::SocketHandle socket_ = platform::kNoSocket;
   std::string received_;
   bool ended_ = false;
+  bool reset_ = false;
 };
 
 // Runs the loop until done() holds or the time limit passes; returns done().
