@@ -144,7 +144,8 @@ def raw_exchange(port, writes):
         try:
             for data, count in writes:
                 s.sendall(data)
-                answers += [Answer(stream) for _ in range(count)]
+                for _ in range(count):
+                    answers.append(Answer(stream))
         except (AssertionError, ConnectionError) as error:
             raise AssertionError("%d of %d answers, then the connection ended (%s)" %
                                  (len(answers), sum(n for _, n in writes), error)) from error
