@@ -44,20 +44,25 @@ class ServerConnections:
     Whichever end closes first keeps its socket in TIME-WAIT for 60 s, so a connection ended
     with a FIN is still listed after its client; a connection that is open is listed while it
     lives, and the table is read every 10 ms while a client runs. The port is a fresh one of
-    this test, so no other program's connections are counted."""
+    this test, and only sockets of 127.0.0.1 at both ends are read, so no other program's
+    connections are counted."""
 
     def __init__(self, port):
         self.port = port
 
     def client_ports(self):
-        listing = subprocess.run(["ss", "-tanH"], capture_output=True, text=True, check=True,
-                                 timeout=e2e.WAIT_SECONDS).stdout
+        where = "( sport = :%d or dport = :%d )" % (self.port, self.port)
+        listing = subprocess.run(["ss", "-tanH", where], capture_output=True, text=True,
+                                 check=True, timeout=e2e.WAIT_SECONDS).stdout
         ports = set()
         for line in listing.splitlines():
             fields = line.split()
             if len(fields) < 5 or fields[0] == "LISTEN":
                 continue
-            local, peer = (int(end.rsplit(":", 1)[1]) for end in fields[3:5])
+            ends = [end.rsplit(":", 1) for end in fields[3:5]]
+            if any(address != "127.0.0.1" for address, _ in ends):
+                continue
+            local, peer = (int(port) for _, port in ends)
             if local == self.port:
                 ports.add(peer)
             elif peer == self.port:
