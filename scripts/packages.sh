@@ -39,6 +39,7 @@ declare -gA COMMAND_PACKAGE=(
   [ninja]=ninja-build
   [pkg-config]=pkg-config
   [curl]=curl
+  [ss]=iproute2
   [python3]=python3
   [Xvfb]=xvfb
   [xvfb-run]=xvfb
@@ -117,14 +118,17 @@ BUILD_COMMANDS=(g++ cmake ninja pkg-config)
 # are Python. The disk tests make FAT and exFAT images (dosfstools, exfatprogs), fill them
 # (mtools) and mount them through FUSE (fusefat, exfat-fuse, fuse3's fusermount); the exFAT
 # driver takes only a block device, so its image goes on a loop device (losetup of mount, which
-# every Debian system has; named so that a trimmed one is told).
+# every Debian system has; named so that a trimmed one is told). The keep-alive test's clients
+# are Python's requests (python3-requests), curl, ab (apache2-utils), Node.js and Chromium; ss
+# (iproute2) counts their connections.
 TEST_PACKAGES=(
   curl xvfb xauth imagemagick x11-utils trayer xdotool chromium zbar-tools python3
+  python3-requests apache2-utils iproute2
   dosfstools exfatprogs mtools fusefat exfat-fuse fuse3 mount
 )
 TEST_COMMANDS=(
   curl Xvfb xvfb-run xauth import convert xwininfo xprop trayer xdotool chromium zbarimg python3
-  node npm
+  node npm ab ss
   mkfs.vfat mkfs.fat mkfs.exfat mmd mcopy fusefat mount.exfat-fuse fusermount3 fusermount
   losetup umount
 )

@@ -34,11 +34,12 @@ def arguments_or_skip(tools, also_missing=()):
     return args
 
 
-def browser_arguments_or_skip(tools):
+def browser_arguments_or_skip(tools, also_missing=()):
     """arguments_or_skip for a test that also drives the browser, whose driver npm installs."""
     here = os.path.dirname(os.path.abspath(__file__))
     playwright = os.path.isdir(os.path.join(here, "node_modules", "playwright-core"))
-    return arguments_or_skip(tools, () if playwright else ["playwright-core (npm ci in tests/e2e)"])
+    return arguments_or_skip(tools, list(also_missing) +
+                             ([] if playwright else ["playwright-core (npm ci in tests/e2e)"]))
 
 
 def free_port():
