@@ -311,9 +311,7 @@ def main():
             ("pipelined requests", lambda: check_pipelined(stage, port, count)),
             ("recorder post, then GET", lambda: check_recorder_then_get(stage, port, count)),
         ])
-        taliven.terminate()  # as Ctrl+C would: the window closes and the program exits with 0
-        code = taliven.wait(timeout=e2e.WAIT_SECONDS)
-        assert code == 0, "the program ended with %d" % code
+        e2e.end_as_by_ctrl_c(taliven)
         return 1 if failed else 0
     finally:
         e2e.stop(taliven)

@@ -116,9 +116,7 @@ def main():
         check_time_page(seen, start, end)
 
         e2e.photograph_window(display, os.path.join(args.artifacts, "window.png"))
-        taliven.terminate()  # as Ctrl+C would: the window closes and the program exits with 0
-        code = taliven.wait(timeout=e2e.WAIT_SECONDS)
-        assert code == 0, "the program ended with %d" % code
+        e2e.end_as_by_ctrl_c(taliven)
         print("1 passed, 0 failed")
         return 0
     finally:

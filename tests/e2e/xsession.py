@@ -135,6 +135,13 @@ def stop(process):
         process.wait()
 
 
+def end_as_by_ctrl_c(program):
+    """Ends the program as Ctrl+C would: its window closes and it must exit with 0."""
+    program.terminate()
+    code = program.wait(timeout=WAIT_SECONDS)
+    assert code == 0, "the program ended with %d" % code
+
+
 class Window:
     """One window of the display's tree, as xwininfo lists it."""
 
