@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::string_view kBytesUnit = "bytes=";
 
-// Drops the blanks and TABs that may surround a header value.
-std::string_view TrimBlanksAndTabs(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Reads the whole of `digits` (one or more decimal digits, nothing else) into value; false for
 // anything else and for a number beyond the largest 64-bit signed integer.
 bool ParseBytePosition(std::string_view digits, std::int64_t& value) {
@@ -75,6 +67,13 @@ TByteRange DecideByteRange(std::optional<std::string_view> range,
   // Several ranges would need a multipart answer: the whole document serves them all.
   if (range_text.find(',') != std::string_view::npos) return {};
   return DecideOneRange(range_text, size);
+}
+
+std::string_view TrimBlanksAndTabs(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 std::optional<std::string_view> LastHeaderValue(const std::vector<std::string>& lines,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/ByteRange.h"
 #include "platform/AsciiCase.h"
 #include "platform/IntegerText.h"
 
@@ -12,13 +13,6 @@ namespace engine {
 namespace {
 
 using platform::EqualsIgnoringAsciiCase;
-
-std::string_view TrimBlanksAndTabs(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The value of a header line named name (its colon included), or nothing for another line.
 // Read as the connection's own header recognition reads it: the name at the line's start, the
