@@ -52,13 +52,20 @@ TByteRange DecideOneRange(std::string_view range_text, std::int64_t size) {
   return {TRangeAnswer::raPart, first, std::min(last, size - 1)};
 }
 
+bool IsValidator(std::string_view if_range, std::string_view validator) {
+  return !validator.empty() && if_range == validator;
+}
+
 }  // namespace
 
 TByteRange DecideByteRange(std::optional<std::string_view> range,
                            std::optional<std::string_view> if_range, std::int64_t size,
-                           std::string_view last_modified) {
+                           const TDocumentValidators& validators) {
   if (!range || size <= 0) return {};
-  if (if_range && (last_modified.empty() || *if_range != last_modified)) return {};
+  if (if_range && !IsValidator(*if_range, validators.Modified) &&
+      !IsValidator(*if_range, validators.Tag)) {
+    return {};
+  }
   const std::string_view value = *range;
   if (!platform::EqualsIgnoringAsciiCase(value.substr(0, kBytesUnit.size()), kBytesUnit)) {
     return {};

@@ -25,13 +25,19 @@ struct TByteRange {
   std::int64_t Length() const { return Last - First + 1; }
 };
 
+// What this server sends for a document after "Last-Modified: " and "ETag: "; either is empty
+// when the answer carries no such line.
+struct TDocumentValidators {
+  std::string_view Modified = {};
+  std::string_view Tag = {};
+};
+
 // The decision for a document of `size` bytes. `range` and `if_range` are the header values
-// (nullopt when the request has no such line); `last_modified` is the text this server sends
-// after "Last-Modified: " for the document, empty when it has no date. An If-Range value lets
-// the range apply only when it is that text exactly.
+// (nullopt when the request has no such line). An If-Range value lets the range apply only when
+// it is one of the document's non-empty validators exactly.
 TByteRange DecideByteRange(std::optional<std::string_view> range,
                            std::optional<std::string_view> if_range, std::int64_t size,
-                           std::string_view last_modified);
+                           const TDocumentValidators& validators);
 
 // The value of the last of `lines` that starts with `name` (its colon included, ASCII case
 // ignored), without the blanks and TABs around it; nullopt when no line does.

@@ -66,6 +66,7 @@
 #include "engine/DocumentName.h"
 #include "engine/HtmlEscape.h"
 #include "engine/KeepDecision.h"
+#include "engine/Revalidation.h"
 #include "platform/AsciiText.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
@@ -119,21 +120,28 @@ constexpr std::string_view kNotFoundBodyStart =
 constexpr std::string_view kNotFoundBodyEnd = " was not found on this server.<P></BODY></HTML>\r\n";
 
 // The head of a document answer: the whole document (200), or the part that range names (206).
-// modified is the Last-Modified value, empty for a document without a date.
+// A validator left empty has no line: Last-Modified for a document without a date; the tag, and
+// the lines sent with it, for an answer that is not revalidated.
 std::string DocumentHead(THttpConnection& connection, std::string_view type,
-                         const TByteRange& range, std::int64_t size, std::string_view modified) {
+                         const TByteRange& range, std::int64_t size,
+                         const TDocumentValidators& validators) {
   const bool part = range.Answer == TRangeAnswer::raPart;
   const std::string length = std::to_string(part ? range.Length() : size);
   const std::string content_range = part ? "bytes " + std::to_string(range.First) + "-" +
                                                std::to_string(range.Last) + "/" +
                                                std::to_string(size)
                                          : std::string();
-  std::array<THeaderField, 4> fields;
+  std::array<THeaderField, 7> fields;
   std::size_t count = 0;
   fields[count++] = {"Content-Type", type};
   fields[count++] = {"Content-Length", length};
   if (part) fields[count++] = {"Content-Range", content_range};
-  if (!modified.empty()) fields[count++] = {"Last-Modified", modified};
+  if (!validators.Modified.empty()) fields[count++] = {"Last-Modified", validators.Modified};
+  if (!validators.Tag.empty()) {
+    fields[count++] = {"ETag", validators.Tag};
+    fields[count++] = {"Accept-Ranges", "bytes"};
+    fields[count++] = {"Cache-Control", "no-cache"};
+  }
   return connection.AnswerHead(part ? "206 Partial Content" : "200 OK",
                                std::span<const THeaderField>(fields).first(count));
 }
@@ -520,9 +528,21 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
   DocumentContentType = ContentTypeFromName(Document);
   const std::int64_t size = Status.Size;
   const std::string modified = DocumentDate != 0 ? HttpDateText(DocumentDate) + " GMT" : "";
+  // HTTP/1.0 answers stay as they were: no tag, and no request judged by one.
+  const bool revalidates = Version == "HTTP/1.1";
+  const std::string tag = revalidates ? EntityTag(size, Status.LastWrite) : "";
+  if (revalidates && (Method == "GET" || Method == "HEAD") &&
+      ClientCopyIsCurrent(LastHeaderValue(HeaderLines, "If-None-Match:"),
+                          LastHeaderValue(HeaderLines, "If-Modified-Since:"), tag, modified)) {
+    EndWithPrepared(
+        AnswerHead("304 Not Modified",
+                   {{"ETag", tag}, {"Last-Modified", modified}, {"Cache-Control", "no-cache"}}));
+    return;  // the file closes unread
+  }
+  const TDocumentValidators validators{modified, tag};
   const TByteRange range =
       DecideByteRange(LastHeaderValue(HeaderLines, "Range:"),
-                      LastHeaderValue(HeaderLines, "If-Range:"), size, modified);
+                      LastHeaderValue(HeaderLines, "If-Range:"), size, validators);
   if (range.Answer == TRangeAnswer::raUnsatisfiable) {
     ReplyRangeNotSatisfiable(size);  // the file closes unread
     return;
@@ -535,7 +555,7 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
   }
   ReplyRemaining = WithBody ? length : 0;
   InstallAnswerDataSent();
-  PutStringInSendBuffer(DocumentHead(*this, DocumentContentType, range, size, modified));
+  PutStringInSendBuffer(DocumentHead(*this, DocumentContentType, range, size, validators));
 
   if (WithBody) {
     ReplyWithStream();
@@ -544,17 +564,20 @@ void THttpConnection::SendOpenedDocument(std::unique_ptr<platform::TFileStream> 
   }
 }
 
-// The answer to a range that starts after the document's end; it ends as the not-found
-// answer does.
+// The answer to a range that starts after the document's end.
 void THttpConnection::ReplyRangeNotSatisfiable(std::int64_t Size) {
   const std::string range = "bytes */" + std::to_string(Size);
-  std::string answer =
-      AnswerHead("416 Range Not Satisfiable", {{"Content-Range", range}, {"Content-Length", "0"}});
+  EndWithPrepared(
+      AnswerHead("416 Range Not Satisfiable", {{"Content-Range", range}, {"Content-Length", "0"}}));
+}
+
+// It ends as the not-found answer does.
+void THttpConnection::EndWithPrepared(std::string Answer) {
   if (keeps_) {
-    ReplyWithPrepared(std::move(answer));
+    ReplyWithPrepared(std::move(Answer));
     return;
   }
-  SendStr(answer);
+  SendStr(Answer);
   CloseDelayed();
 }
 

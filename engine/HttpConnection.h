@@ -162,6 +162,8 @@ class THttpConnection : public platform::TClientSocket {
   // The not-found answer to GET and HEAD: a kept connection goes on after it.
   void ReplyNotFoundThenEnd();
   void ReplyRangeNotSatisfiable(std::int64_t Size);
+  // A complete answer built with AnswerHead: a kept connection goes on after it, another closes.
+  void EndWithPrepared(std::string Answer);
   // Sends a complete answer built with AnswerHead as a stream, so that it ends as one.
   void ReplyWithPrepared(std::string Answer);
   std::string NotFoundAnswer();

@@ -93,13 +93,15 @@ std::string CheckFirstAnswer(std::string_view& received, bool head) {
   if (blank == 0 || blank == std::string_view::npos) return "no version in the status line";
   const std::string_view code = status.substr(blank + 1);
   const bool success = code == "200 OK" || code == "206 Partial Content";
-  if (!success && code != "404 Not Found" && code != "416 Range Not Satisfiable") {
+  const bool not_modified = code == "304 Not Modified";
+  if (!success && !not_modified && code != "404 Not Found" && code != "416 Range Not Satisfiable") {
     return "an unknown status";
   }
 
   std::string_view length;
   std::string_view range;
   int lengths = 0;
+  int tags = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::size_t colon = lines[i].find(": ");
     if (colon == 0 || colon == std::string_view::npos) return "a header line without a name";
@@ -109,7 +111,15 @@ std::string CheckFirstAnswer(std::string_view& received, bool head) {
       ++lengths;
     } else if (lines[i].substr(0, colon) == "Content-Range") {
       range = lines[i].substr(colon + 2);
+    } else if (lines[i].substr(0, colon) == "ETag") {
+      ++tags;
     }
+  }
+  if (not_modified) {
+    // It tells the client its copy is current: the tag that copy is known by, and no body.
+    if (lengths != 0 || !range.empty() || tags != 1) return "a 304 that is not a bare head";
+    received.remove_prefix(head_end + 4);
+    return "";
   }
   if (lengths != 1) return "not exactly one Content-Length";
   if (!IsDecimal(length)) return "a Content-Length that is not a decimal number";

@@ -548,6 +548,46 @@ TEST_F(RequestHandlersTest, TheProgramsOwnFilesAreNotDocuments) {
   EXPECT_EQ(lines.back(), "[T 127.0.0.1] " + std::to_string(lines.size()) + ": GET /copy.txt");
 }
 
+// Only a served document can be answered "not modified": an own file stays not found, whatever
+// copy the client claims, and the built-in pages are made anew. Each request is still shown.
+TEST_F(RequestHandlersTest, OnlyServedDocumentsAreAnsweredNotModified) {
+  const std::string date = "Sat, 01 Jan 2000 12:34:56 GMT";
+  folder.WriteFile("page.htm", "home");
+  WriteSettings("[Data]\r\n");
+  std::filesystem::create_hard_link(InFolder("taliven.ini"), InFolder("settings.txt"));
+  for (const char* name : {"page.htm", "taliven.ini"}) {
+    testing_support::SetModificationTime(InFolder(name), 946730096);  // that date
+  }
+  const std::string claims[] = {"If-None-Match: *\r\n", "If-Modified-Since: " + date + "\r\n"};
+  for (const std::string& claim : claims) {
+    SCOPED_TRACE(claim);
+    EXPECT_TRUE(StartsWith(Fetch("GET /page.htm HTTP/1.1\r\n" + claim + "\r\n"),
+                           "HTTP/1.1 304 Not Modified\r\n"));
+    for (const char* own : {"/taliven.ini", "/settings.txt", "/Taliven.Ini."}) {
+      for (const char* method : {"GET ", "HEAD "}) {
+        EXPECT_TRUE(StartsWith(Fetch(method + std::string(own) + " HTTP/1.1\r\n" + claim + "\r\n"),
+                               "HTTP/1.1 404 Not Found\r\n"))
+            << method << own;
+      }
+    }
+    const std::string time = Fetch("GET /time.htm HTTP/1.1\r\n" + claim + "\r\n");
+    EXPECT_TRUE(StartsWith(time, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "))
+        << time;
+    EXPECT_TRUE(time.ends_with("</P>\r\n</BODY></HTML>\r\n")) << time;
+    EXPECT_EQ(Fetch(PostHeader(kRecorder, claim + "Content-Length: 22\r\n", "HTTP/1.1") +
+                    "FirstName=A&LastName=B"),
+              ConfirmationPage("A.B@127.0.0.1", "HTTP/1.1"));
+  }
+  static const std::regex numbered(R"(^(\[T 127\.0\.0\.1\] )?\d+: .*)");
+  Lines requests;
+  for (const std::string& line : Activity()) {
+    if (std::regex_match(line, numbered)) requests.push_back(line);
+  }
+  ASSERT_EQ(requests.size(), 18u);
+  EXPECT_EQ(requests[0], "[T 127.0.0.1] 1: GET /page.htm");
+  EXPECT_TRUE(requests.back().ends_with("18: POST /cgi-bin/cgifrm1.exe")) << requests.back();
+}
+
 // Own files made or made anew while the program runs are known as they are then: the record
 // file at the first form, the log file when logging starts, the settings file written anew,
 // even after a document was sent before they were made.

@@ -42,11 +42,14 @@ def check_ranges(seen):
     assert size > 4 << 20, seen  # more than the browser reads ahead at once
     later_starts = []
     for request in seen["requests"]:
-        match = re.fullmatch(r"bytes=(\d+)-", request["range"] or "")
+        # Open to the end, or closed: a player that is told ranges are taken may ask either.
+        match = re.fullmatch(r"bytes=(\d+)-(\d*)", request["range"] or "")
         assert match, request
         first = int(match.group(1))
+        last = min(int(match.group(2)), size - 1) if match.group(2) else size - 1
+        assert first <= last, request
         assert request["status"] == 206, request
-        assert request["contentRange"] == "bytes %d-%d/%d" % (first, size - 1, size), request
+        assert request["contentRange"] == "bytes %d-%d/%d" % (first, last, size), request
         if first > 0:
             later_starts.append(first)
     assert later_starts, seen["requests"]

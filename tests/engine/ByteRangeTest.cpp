@@ -79,7 +79,7 @@ TEST(ByteRangeTest, DecidesEachFormOfTheRangeValue) {
     // Through the header line, as the connection reads it.
     const std::vector<std::string> lines = {"Range:" + c.range};
     const TByteRange decided =
-        DecideByteRange(LastHeaderValue(lines, "Range:"), std::nullopt, c.size, kDate);
+        DecideByteRange(LastHeaderValue(lines, "Range:"), std::nullopt, c.size, {kDate});
     EXPECT_EQ(decided.Answer, c.answer);
     if (c.answer == kPart) {
       EXPECT_EQ(decided.First, c.first);
@@ -89,34 +89,44 @@ TEST(ByteRangeTest, DecidesEachFormOfTheRangeValue) {
 }
 
 TEST(ByteRangeTest, WithoutARangeTheDocumentIsWhole) {
-  EXPECT_EQ(DecideByteRange(std::nullopt, std::nullopt, 100, kDate).Answer, kWhole);
-  EXPECT_EQ(DecideByteRange(std::nullopt, kDate, 100, kDate).Answer, kWhole);
+  EXPECT_EQ(DecideByteRange(std::nullopt, std::nullopt, 100, {kDate}).Answer, kWhole);
+  EXPECT_EQ(DecideByteRange(std::nullopt, kDate, 100, {kDate}).Answer, kWhole);
 }
 
-TEST(ByteRangeTest, IfRangeLetsTheRangeApplyOnlyForTheExactLastModifiedText) {
+TEST(ByteRangeTest, IfRangeLetsTheRangeApplyOnlyForAnExactValidator) {
+  constexpr std::string_view kTag = "\"c-1\"";
   struct Case {
     std::optional<std::string_view> if_range;
-    std::string_view last_modified;
+    TDocumentValidators validators;
     TRangeAnswer answer;
   } cases[] = {
-      {kDate, kDate, kPart},
-      {"Sat, 01 Jan 2000 12:34:57 GMT", kDate, kWhole},
-      {"sat, 01 jan 2000 12:34:56 gmt", kDate, kWhole},     // exact text: case counts
-      {"Saturday, 01-Jan-00 12:34:56 GMT", kDate, kWhole},  // the same moment, other text
-      {"Sat, 01 Jan 2000 12:34:56 GMT, x", kDate, kWhole},
-      {"\"abc\"", kDate, kWhole},  // an entity tag
-      {"W/\"abc\"", kDate, kWhole},
-      {"", kDate, kWhole},
-      {kDate, "", kWhole},  // a document without a date
-      {"", "", kWhole},
+      {kDate, {kDate}, kPart},
+      {"Sat, 01 Jan 2000 12:34:57 GMT", {kDate}, kWhole},
+      {"sat, 01 jan 2000 12:34:56 gmt", {kDate}, kWhole},     // exact text: case counts
+      {"Saturday, 01-Jan-00 12:34:56 GMT", {kDate}, kWhole},  // the same moment, other text
+      {"Sat, 01 Jan 2000 12:34:56 GMT, x", {kDate}, kWhole},
+      {"\"abc\"", {kDate}, kWhole},  // an entity tag
+      {"W/\"abc\"", {kDate}, kWhole},
+      {"", {kDate}, kWhole},
+      {kDate, {""}, kWhole},  // a document without a date
+      {"", {""}, kWhole},
+      // By the document's tag, exactly: a weak or unquoted form is another value.
+      {kTag, {kDate, kTag}, kPart},
+      {kDate, {kDate, kTag}, kPart},
+      {kTag, {"", kTag}, kPart},  // a document without a date still has its tag
+      {"W/\"c-1\"", {kDate, kTag}, kWhole},
+      {"c-1", {kDate, kTag}, kWhole},
+      {"\"c-2\"", {kDate, kTag}, kWhole},
+      {"", {kDate, ""}, kWhole},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.if_range.value_or("(none)")) + " / " + std::string(c.last_modified));
-    EXPECT_EQ(DecideByteRange("bytes=1-2", c.if_range, 100, c.last_modified).Answer, c.answer);
+    SCOPED_TRACE(std::string(c.if_range.value_or("(none)")) + " / " +
+                 std::string(c.validators.Modified) + " / " + std::string(c.validators.Tag));
+    EXPECT_EQ(DecideByteRange("bytes=1-2", c.if_range, 100, c.validators).Answer, c.answer);
   }
   // A range that could not be satisfied is not even looked at when If-Range does not match.
-  EXPECT_EQ(DecideByteRange("bytes=500-", kDate, 100, kDate).Answer, kUnsatisfiable);
-  EXPECT_EQ(DecideByteRange("bytes=500-", "\"e\"", 100, kDate).Answer, kWhole);
+  EXPECT_EQ(DecideByteRange("bytes=500-", kDate, 100, {kDate}).Answer, kUnsatisfiable);
+  EXPECT_EQ(DecideByteRange("bytes=500-", "\"e\"", 100, {kDate}).Answer, kWhole);
 }
 
 TEST(ByteRangeTest, TakesTheLastHeaderLineOfTheNameWithoutItsSurroundingBlanks) {

@@ -38,19 +38,39 @@ TEST(ContentTypeFromName, ChoosesByLowerCasedExtension) {
       {"a.mp3", "audio/mpeg"},
       {"a.WOFF2", "font/woff2"},
       {"a.xml", "application/xml"},
+      {"a.m4v", "video/mp4"},
+      {"a.MOV", "video/quicktime"},
+      {"a.mkv", "video/x-matroska"},
+      {"a.ogv", "video/ogg"},
+      {"a.m4a", "audio/mp4"},
+      {"a.aac", "audio/aac"},
+      {"a.wav", "audio/wav"},
+      {"a.ogg", "audio/ogg"},
+      {"a.oga", "audio/ogg"},
+      {"a.opus", "audio/ogg"},
+      {"a.flac", "audio/flac"},
+      {"a.vtt", "text/vtt"},
+      {"a.srt", "text/plain"},
+      {"a.avif", "image/avif"},
+      {"a.woff", "font/woff"},
+      {"a.ttf", "font/ttf"},
+      {"a.otf", "font/otf"},
+      {"a.csv", "text/csv"},
+      {"a.md", "text/markdown"},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(ContentTypeFromName(name), type) << name;
 }
 
 TEST(ContentTypeFromName, UnknownOrMissingExtensionIsBinary) {
   const std::string_view names[] = {
-      "a.html.bak", "dir.old\\readme", "x/y.d/readme", "c:a.b:stream", "name.", ".", "readme",
-      "",           "a.woff22",        "a.htmlx",      "a.h",          "a.",
+      "a.html.bak", "dir.old\\readme", "x/y.d/readme", "c:a.b:stream", "name.", ".",     "readme",
+      "",           "a.woff22",        "a.htmlx",      "a.h",          "a.",    "a.mdx", "a.m4",
   };
   for (std::string_view name : names)
     EXPECT_EQ(ContentTypeFromName(name), "application/binary") << name;
 }
 
+// Both ways: every row the readme shows is what is sent, and every type sent is shown.
 TEST(ContentTypeFromName, SampleReadmeListsTheTypesThatAreSent) {
   std::ifstream file(std::string(TALIVEN_SITE_DIR) + "/readme.txt");
   ASSERT_TRUE(file) << "no readme.txt in " << TALIVEN_SITE_DIR;
@@ -67,7 +87,10 @@ TEST(ContentTypeFromName, SampleReadmeListsTheTypesThatAreSent) {
       EXPECT_EQ(ContentTypeFromName("a" + extension), match[2].str()) << line;
     }
   }
-  EXPECT_TRUE(listed.count(".htm") && listed.count(".mp4") && listed.count(".woff2"));
+  for (const TContentTypeRow& known : KnownContentTypes()) {
+    EXPECT_TRUE(listed.count("." + std::string(known.Extension)))
+        << "." << known.Extension << " (" << known.ContentType << ") is not in the readme";
+  }
 }
 
 }  // namespace

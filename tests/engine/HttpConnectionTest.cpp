@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/NameRule.h"
 #include "platform/PathRules.h"
 #include "platform/SocketCalls.h"
+#include "tests/support/FileTimes.h"
 #include "tests/support/RawClient.h"
 #include "tests/support/TempFolder.h"
 
@@ -106,11 +108,29 @@ std::string ConnectionLine(std::string_view version, bool keeps) {
   return keeps ? "" : "Connection: close\r\n";
 }
 
+// The tag of a document of this size (in hexadecimal) written at kJan1st2000Noon.
+std::string TagOf(std::string_view hex_size) {
+  return "\"" + std::string(hex_size) + "-d2376019e406000\"";
+}
+
+// What an HTTP/1.1 document answer says after Last-Modified for a document of this size (in
+// hexadecimal) written at kJan1st2000Noon; nothing for another version.
+std::string TagLines(std::string_view version, std::string_view hex_size) {
+  if (version != "HTTP/1.1") return "";
+  return "ETag: " + TagOf(hex_size) + "\r\nAccept-Ranges: bytes\r\nCache-Control: no-cache\r\n";
+}
+
+std::string Hex(std::size_t number) {
+  std::ostringstream text;
+  text << std::hex << number;
+  return text.str();
+}
+
 std::string DocumentHead(std::string_view version, std::string_view type, std::size_t length,
                          bool keeps) {
   return std::string(version) + " 200 OK\r\nContent-Type: " + std::string(type) +
          "\r\nContent-Length: " + std::to_string(length) + "\r\n" + std::string(kLastModified) +
-         ConnectionLine(version, keeps) + "\r\n";
+         TagLines(version, Hex(length)) + ConnectionLine(version, keeps) + "\r\n";
 }
 
 std::string DocumentHead(std::string_view version, std::string_view type, std::size_t length) {
@@ -123,7 +143,8 @@ std::string PartHead(std::string_view version, std::size_t first, std::size_t la
          " 206 Partial Content\r\nContent-Type: application/binary\r\nContent-Length: " +
          std::to_string(last - first + 1) + "\r\nContent-Range: bytes " + std::to_string(first) +
          "-" + std::to_string(last) + "/" + std::to_string(size) + "\r\n" +
-         std::string(kLastModified) + ConnectionLine(version, KeepsByDefault(version)) + "\r\n";
+         std::string(kLastModified) + TagLines(version, Hex(size)) +
+         ConnectionLine(version, KeepsByDefault(version)) + "\r\n";
 }
 
 std::string NotSatisfiableAnswer(std::string_view version, std::size_t size) {
@@ -322,7 +343,8 @@ TEST_F(HttpConnectionTest, TellsEachClientWhetherTheConnectionStays) {
   const std::string modified = std::string(kLastModified);
   auto document = [&](std::string_view status_line, std::string_view connection) {
     return std::string(status_line) + "\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n" +
-           modified + std::string(connection) + "\r\n" + hello;
+           modified + TagLines(status_line.substr(0, status_line.find(' ')), "c") +
+           std::string(connection) + "\r\n" + hello;
   };
   const std::string close = "Connection: close\r\n";
   struct Case {
@@ -651,6 +673,99 @@ TEST_F(HttpConnectionTest, AnswersByteRangesByteExact) {
   }
 }
 
+// A client's copy of a.bin (12 bytes) is judged by its tag first, else by its exact date,
+// before any range; HTTP/1.0 and other versions are answered as if nothing were asked.
+TEST_F(HttpConnectionTest, AnswersRevalidationsByteExact) {
+  const std::string hello = "Hello world\n";
+  WriteDocument("a.bin", hello);
+  const std::string tag = TagOf("c");
+  const std::string date = "Sat, 01 Jan 2000 12:34:56 GMT";
+  const std::string current = "HTTP/1.1 304 Not Modified\r\nETag: " + tag + "\r\n" +
+                              std::string(kLastModified) + "Cache-Control: no-cache\r\n";
+  const std::string not_modified = current + "\r\n";
+  const std::string whole = DocumentHead("HTTP/1.1", "application/binary", 12) + hello;
+  const std::string part = PartHead("HTTP/1.1", 0, 4, 12) + "Hello";
+  struct Case {
+    std::string request_line, headers, answer;
+  } cases[] = {
+      {"GET", "If-None-Match: " + tag, not_modified},
+      {"GET", "If-None-Match: *", not_modified},
+      {"GET", "If-None-Match: \"x\", " + tag, not_modified},
+      {"GET", "If-None-Match: \"x\" ,\t" + tag + "  ,\"y\"", not_modified},
+      {"GET", "If-None-Match: W/" + tag, not_modified},
+      {"GET", "If-None-Match: W/\"x\", W/" + tag, not_modified},
+      {"GET", "if-none-match:\t" + tag + " \t", not_modified},
+      {"GET", "If-None-Match: \"c-d2376019e406001\"", whole},
+      {"GET", "If-None-Match: c-d2376019e406000", whole},  // unquoted
+      {"GET", "If-None-Match: w/" + tag, whole},
+      {"GET", "If-None-Match: \"x\", *", whole},
+      {"GET", "If-None-Match:", whole},
+      // If-None-Match decides alone, whatever If-Modified-Since says.
+      {"GET", "If-None-Match: \"x\"\r\nIf-Modified-Since: " + date, whole},
+      {"GET", "If-Modified-Since: " + date + "\r\nIf-None-Match: \"x\"", whole},
+      {"GET", "If-None-Match: " + tag + "\r\nIf-Modified-Since: Mon, 01 Jan 1990 00:00:00 GMT",
+       not_modified},
+      {"GET", "If-Modified-Since: " + date, not_modified},
+      {"GET", "If-Modified-Since: \t " + date + " \t", not_modified},
+      {"GET", "If-Modified-Since: Sat, 01 Jan 2000 12:34:55 GMT", whole},
+      {"GET", "If-Modified-Since: Sun, 02 Jan 2000 12:34:56 GMT", whole},  // later
+      {"GET", "If-Modified-Since: Saturday, 01-Jan-00 12:34:56 GMT", whole},
+      {"GET", "If-Modified-Since: " + date + "; length=12", whole},
+      {"GET", "If-Modified-Since: x\r\nIf-Modified-Since: " + date, not_modified},
+      {"GET", "If-Modified-Since: " + date + "\r\nIf-Modified-Since: x", whole},
+      {"GET", "If-None-Match: \"x\"\r\nIf-None-Match: " + tag, not_modified},
+      // Before the range: a current copy needs no part of it.
+      {"GET", "Range: bytes=0-4\r\nIf-None-Match: " + tag, not_modified},
+      {"GET", "Range: bytes=20-\r\nIf-Modified-Since: " + date, not_modified},
+      {"GET", "Range: bytes=0-4\r\nIf-None-Match: \"x\"", part},
+      {"GET", "Range: bytes=20-\r\nIf-None-Match: \"x\"", NotSatisfiableAnswer("HTTP/1.1", 12)},
+      {"GET", "Range: bytes=0-4\r\nIf-Range: " + tag, part},
+      {"GET", "Range: bytes=0-4\r\nIf-Range: W/" + tag, whole},
+      {"GET", "Range: bytes=0-4\r\nIf-Range: \"x\"", whole},
+      {"HEAD", "If-None-Match: " + tag, not_modified},
+      {"HEAD", "If-Modified-Since: " + date, not_modified},
+      {"GET", "If-None-Match: " + tag + "\r\nConnection: close",
+       current + "Connection: close\r\n\r\n"},
+      {"GET /a.bin HTTP/1.0", "If-None-Match: " + tag,
+       DocumentHead("HTTP/1.0", "application/binary", 12) + hello},
+      {"GET /a.bin HTTP/1.0", "If-Modified-Since: " + date + "\r\nConnection: keep-alive",
+       DocumentHead("HTTP/1.0", "application/binary", 12, true) + hello},
+      {"GET /a.bin", "If-None-Match: *",
+       DocumentHead("HTTP/1.0", "application/binary", 12) + hello},
+      {"GET /a.bin HTTP/1.2", "If-None-Match: *",
+       DocumentHead("HTTP/1.2", "application/binary", 12, false) + hello},
+      {"GET /missing.bin HTTP/1.1", "If-None-Match: *", NotFoundAnswer("HTTP/1.1", "/missing.bin")},
+  };
+  for (const Case& c : cases) {
+    const std::string line = c.request_line.find(' ') == std::string::npos
+                                 ? c.request_line + " /a.bin HTTP/1.1"
+                                 : c.request_line;
+    SCOPED_TRACE(line + " / " + c.headers);
+    EXPECT_EQ(Exchange(line + "\r\n" + c.headers + "\r\n\r\n"), c.answer);
+  }
+}
+
+// Saved twice within one second, same size: the date cannot tell the copies apart, the tag can.
+TEST_F(HttpConnectionTest, APageSavedTwiceWithinASecondGetsANewTag) {
+  const std::string file = WriteDocument("page.htm", "<p>one</p>");
+  testing_support::SetModificationTime(file, timespec{kJan1st2000Noon, 100'000'000});
+  const std::string first = Exchange("HEAD /page.htm HTTP/1.1\r\n\r\n");
+  testing_support::WriteWholeFile(file, "<p>two</p>");
+  testing_support::SetModificationTime(file, timespec{kJan1st2000Noon, 600'000'000});
+  const std::string second = Exchange("HEAD /page.htm HTTP/1.1\r\n\r\n");
+
+  const auto tag_of = [](const std::string& answer) {
+    const std::size_t start = answer.find("ETag: ");
+    return start == std::string::npos ? "" : answer.substr(start, answer.find('\r', start) - start);
+  };
+  EXPECT_EQ(tag_of(first), "ETag: \"a-d237601a4364100\"");
+  EXPECT_NE(tag_of(first), tag_of(second));
+  EXPECT_NE(second.find(kLastModified), std::string::npos);  // the same date as before
+  const std::string old_tag = tag_of(first).substr(6);
+  EXPECT_EQ(Exchange("GET /page.htm HTTP/1.1\r\nIf-None-Match: " + old_tag + "\r\n\r\n"),
+            second + "<p>two</p>");
+}
+
 TEST_F(HttpConnectionTest, AnswersHeadWithARangeWithThePartsHeadAlone) {
   WriteDocument("media.bin", Bytes(5000));
   EXPECT_EQ(Exchange("HEAD /media.bin HTTP/1.1\r\nRange: bytes=100-199\r\n\r\n"),
@@ -883,7 +998,7 @@ TEST_F(HttpConnectionTest, GivesDocumentsOfThreeGibibytesTheirWholeLength) {
   EXPECT_EQ(Exchange("HEAD /disk.img HTTP/1.1\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/binary\r\n"
             "Content-Length: 3221225472\r\n" +
-                std::string(kLastModified) + "\r\n");
+                std::string(kLastModified) + TagLines("HTTP/1.1", "c0000000") + "\r\n");
 }
 
 // One connection serves request after request, each answer byte-exact, the error answers to GET
@@ -902,6 +1017,9 @@ TEST_F(HttpConnectionTest, AnswersRequestAfterRequestOnOneConnection) {
       {"HEAD /missing HTTP/1.1\r\n\r\n", NotFoundAnswer("HTTP/1.1", "/missing")},
       {"GET /a.bin HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n", PartHead("HTTP/1.1", 0, 4, 12) + "Hello"},
       {"GET /a.bin HTTP/1.1\r\nRange: bytes=12-\r\n\r\n", NotSatisfiableAnswer("HTTP/1.1", 12)},
+      {"GET /a.bin HTTP/1.1\r\nIf-None-Match: " + TagOf("c") + "\r\n\r\n",
+       "HTTP/1.1 304 Not Modified\r\nETag: " + TagOf("c") + "\r\n" + std::string(kLastModified) +
+           "Cache-Control: no-cache\r\n\r\n"},
       {"GET /a.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
        DocumentHead("HTTP/1.0", "text/plain", 12, true) + hello},
   };
@@ -1061,7 +1179,8 @@ TEST_F(HttpConnectionTest, ClosesWithTheAnswerToItsThousandthRequest) {
   }
   expected += DocumentHead("HTTP/1.1", "text/plain", 12, false);
   // A thousand rounds of the loop take some seconds under wine.
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return client.Poll(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(RunLoopUntil(
+      loop, [&] { return client.Poll(); }, std::chrono::seconds(60)));
   EXPECT_EQ(client.Received(), expected);
   EXPECT_EQ(Events.size(), static_cast<std::size_t>(kMaxRequestsPerConnection));
   EXPECT_EQ(Connections, 1);
