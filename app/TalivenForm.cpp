@@ -1,6 +1,5 @@
 #include "app/TalivenForm.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -17,7 +16,6 @@
 #include "platform/DateTimeText.h"
 #include "platform/InOutError.h"
 #include "platform/LocalAddress.h"
-#include "platform/MemoryStream.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFile.h"
 
@@ -41,8 +39,6 @@ constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
 // The largest form body that the recorder takes (a two-field form is a few hundred bytes); a
 // longer one is refused before any of it is held.
 constexpr std::int32_t kMaxPostedLength = 65536;
-// The recorder takes the bytes that have arrived in pieces of this size.
-constexpr int kPostedPieceSize = 4096;
 
 // One of the log's own bracketed lines: "[" + the local date and time + " " + text + "]".
 std::string LogMarkLine(std::string_view text) {
@@ -52,25 +48,6 @@ std::string LogMarkLine(std::string_view text) {
   line += text;
   line += ']';
   return line;
-}
-
-// Sends a complete prepared answer; the connection owns the stream from here on.
-void SendAnswer(engine::THttpConnection& client, std::string_view answer) {
-  auto stream = std::make_unique<platform::TMemoryStream>();
-  stream->Append(answer);
-  stream->Rewind();
-  client.ReplyStream = std::move(stream);
-  client.ReplyWithStream();
-}
-
-// On a kept connection the body ends at its declared length and what follows it is the next
-// request, read in line mode again; the body is not kept beyond its page. On a closing one
-// whatever follows is drained by the posted-data handler until the close.
-void AnswerRecorder(TMyHttpConnection& client, const THtmlPage& page) {
-  const bool kept = client.KeepsConnection();
-  if (kept) client.ResumeLineMode();
-  SendAnswer(client, PageAnswer(client, page));
-  if (kept) std::string().swap(client.PostData);
 }
 
 }  // namespace
@@ -128,7 +105,10 @@ void TTalivenForm::BindServerEvents() {
     HttpServerPostDocument(Client, Flags);
   };
   HttpServer.OnPostedData = [this](engine::THttpServer&, engine::THttpConnection& Client,
-                                   std::uint16_t) { HttpServerPostedData(Client); };
+                                   std::uint16_t) {
+    // Only the recorder's path has its body accepted.
+    dynamic_cast<TMyHttpConnection&>(Client).ReceivePostedData(*this);
+  };
   HttpServer.OnDocumentOpened = [this](engine::THttpServer&, engine::THttpConnection& Client,
                                        const platform::TFileStatus& File, bool& Refused) {
     // The name the engine opened: "." and ".." resolved, as the own names are written.
@@ -300,7 +280,7 @@ void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client, engin
 
 void TTalivenForm::SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags) {
   Flags = engine::hgWillSendMySelf;
-  SendAnswer(Client, PageAnswer(Client, TimePage(platform::RegionalDateTimeText(platform::Now()))));
+  SendPage(Client, TimePage(platform::RegionalDateTimeText(platform::Now())));
 }
 
 void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
@@ -311,52 +291,26 @@ void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
   // (hg404) that the event arrives with.
   if (!platform::EqualsIgnoringAsciiCase(Client.Path, kRecorderPath)) return;
   if (Client.ContentLength <= 0 || Client.ContentLength > kMaxPostedLength) return;
-  auto& client = dynamic_cast<TMyHttpConnection&>(Client);
   Flags = engine::hgAcceptData;
-  client.SetLineMode(false);  // the body arrives as raw bytes, those that came with the header too
-  client.PostData.clear();
-  client.DataLine = {};
+  dynamic_cast<TMyHttpConnection&>(Client).AcceptPostedData();
 }
 
-void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
-  auto& client = dynamic_cast<TMyHttpConnection&>(Client);
-  const std::size_t declared = static_cast<std::size_t>(client.ContentLength);
-  char piece[kPostedPieceSize];
-  if (client.PostData.size() >= declared) {
-    // Bytes beyond the declared length are dropped unseen.
-    client.Receive(piece, sizeof piece);
-    return;
-  }
-  const std::size_t before = client.PostData.size();
-  while (client.PostData.size() < declared) {
-    const int wanted = static_cast<int>(std::min(declared - client.PostData.size(), sizeof piece));
-    const int count = client.Receive(piece, wanted);
-    if (count <= 0) break;
-    client.PostData.append(piece, static_cast<std::size_t>(count));
-    if (count < wanted) break;  // all that has arrived
-  }
-  if (client.PostData.size() == before) return;
-  ShowDataLine(client);
-  // Only the recorder's path has its body accepted.
-  if (client.PostData.size() == declared) RecordFormData(client);
-}
-
-void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
+void TTalivenForm::PostedDataComplete(TMyHttpConnection& client) {
   std::string first;
   std::string last;
-  engine::GetFormValue(Client.PostData.c_str(), "FirstName", first);
-  engine::GetFormValue(Client.PostData.c_str(), "LastName", last);
-  const std::string& address = Client.PeerAddr();
+  engine::GetFormValue(client.PostData.c_str(), "FirstName", first);
+  engine::GetFormValue(client.PostData.c_str(), "LastName", last);
+  const std::string& address = client.PeerAddr();
   try {
     AppendToRecordFile(RecordFileName(), FormRecordLine(platform::Now(), first, last, address));
   } catch (const platform::EInOutError& e) {
     // Never confirmed, and never left without an answer.
     AddActivityLine("*** Unable to write " + std::string(kRecordFileName) + ": " + e.what() +
                     " ***");
-    AnswerRecorder(Client, NotRecordedPage(first, last, address));
+    client.AnswerPostedData(NotRecordedPage(first, last, address));
     return;
   }
-  AnswerRecorder(Client, RecordedPage(first, last, address));
+  client.AnswerPostedData(RecordedPage(first, last, address));
 }
 
 void TTalivenForm::AddActivityLine(const std::string& line) {
@@ -371,7 +325,7 @@ TWaitingLines::TTicket TTalivenForm::AddWaitingLine(std::string line) {
 // A body that trickles in makes one line per refresh, not one per arrival: a later line of the
 // request takes the place of its line that still waits, and each line costs at most what
 // PostedDataLine shows, however long the body has grown.
-void TTalivenForm::ShowDataLine(TMyHttpConnection& client) {
+void TTalivenForm::PostedDataGrew(TMyHttpConnection& client) {
   std::string line = PostedDataLine(client.PostData);
   if (std::string* waiting = FPendingLines.Find(client.DataLine)) {
     *waiting = std::move(line);

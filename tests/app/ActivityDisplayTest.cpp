@@ -23,7 +23,7 @@ using Lines = std::vector<std::string>;
 class ActivityDisplayTest : public FormFixture {
  protected:
   void AddLines(int first, int last) {
-    for (int i = first; i <= last; ++i) form->AddActivityLine("line " + std::to_string(i));
+    for (int i = first; i <= last; ++i) form->Form().AddActivityLine("line " + std::to_string(i));
   }
   std::string Log() const { return ReadFile(InFolder("taliven.log")); }
   void CheckLogBox(bool checked) { form->WriteLogFileCheckBox->setChecked(checked); }
@@ -53,11 +53,11 @@ TEST_F(ActivityDisplayTest, KeepsAtMost201LinesDroppingTheOldest) {
 
 TEST_F(ActivityDisplayTest, LineBreaksInALineMakeSeveralLinesThatCount) {
   AddLines(1, 199);
-  form->AddActivityLine("Data: 'a\r\nb\nc'");
+  form->Form().AddActivityLine("Data: 'a\r\nb\nc'");
   Lines lines = DisplayLines();
   ASSERT_EQ(lines.size(), 202u);
   EXPECT_EQ((Lines(lines.end() - 3, lines.end())), (Lines{"Data: 'a", "b", "c'"}));
-  form->AddActivityLine("next");
+  form->Form().AddActivityLine("next");
   lines = DisplayLines();
   EXPECT_EQ(lines.size(), 201u);  // two dropped before the new line
   EXPECT_EQ(lines.front(), "line 3");
@@ -78,27 +78,27 @@ TEST_F(ActivityDisplayTest, ShowsABurstAsLineByLineWouldHave) {
     Lines texts;
     for (int i = 0; i < burst; ++i, ++serial) {
       texts.push_back(BurstText(serial));
-      form->AddActivityLine(texts.back());
+      form->Form().AddActivityLine(texts.back());
     }
     EXPECT_EQ(DisplayLines(), LineByLine(before, texts)) << "burst of " << burst;
   }
   form->DisplayMemo->clear();
-  form->AddActivityLine("");
-  form->AddActivityLine("");
-  form->AddActivityLine("x");
+  form->Form().AddActivityLine("");
+  form->Form().AddActivityLine("");
+  form->Form().AddActivityLine("x");
   EXPECT_EQ(DisplayLines(), Lines{"x"});
   // A burst that pushes every held line out and starts with an empty line.
   Lines texts{""};
   for (int i = 0; i < 300; ++i) texts.push_back(i % 2 ? "" : "n" + std::to_string(i));
   const Lines before = DisplayLines();
-  for (const std::string& text : texts) form->AddActivityLine(text);
+  for (const std::string& text : texts) form->Form().AddActivityLine(text);
   EXPECT_EQ(DisplayLines(), LineByLine(before, texts));
 }
 
 TEST_F(ActivityDisplayTest, KeepsTheNewestLineInView) {
   Show();
   AddLines(1, 300);
-  form->ShowPendingActivityLines();
+  form->Form().ShowPendingActivityLines();
   QScrollBar* bar = form->DisplayMemo->verticalScrollBar();
   EXPECT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
@@ -108,23 +108,23 @@ TEST_F(ActivityDisplayTest, KeepsTheNewestLineInView) {
 TEST_F(ActivityDisplayTest, ListsHeaderLinesOnlyWhileTheBoxIsChecked) {
   engine::THttpConnection client(loop);
   client.HeaderLines = {"Host: here", "Accept: */*", "Connection: close"};
-  form->ListHeaderLines(client);
+  form->Form().ListHeaderLines(client);
   EXPECT_TRUE(DisplayLines().empty());
   form->DisplayHeaderCheckBox->setChecked(true);
-  form->ListHeaderLines(client);
+  form->Form().ListHeaderLines(client);
   EXPECT_EQ(DisplayLines(),
             (Lines{"HDR1) Host: here", "HDR2) Accept: */*", "HDR3) Connection: close"}));
 }
 
 TEST_F(ActivityDisplayTest, LogFileGetsTheLinesBetweenItsBracketedLines) {
   folder.WriteFile("taliven.log", "earlier\r\n");
-  form->AddActivityLine("before");
+  form->Form().AddActivityLine("before");
   CheckLogBox(true);
   EXPECT_TRUE(form->WriteLogFileCheckBox->isChecked());
-  form->AddActivityLine("one");
-  form->AddActivityLine("two\r\nlines");
+  form->Form().AddActivityLine("one");
+  form->Form().AddActivityLine("two\r\nlines");
   CheckLogBox(false);
-  form->AddActivityLine("after");
+  form->Form().AddActivityLine("after");
   CheckLogBox(true);
   CheckLogBox(false);
   EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
@@ -139,7 +139,7 @@ TEST_F(ActivityDisplayTest, LogFileGetsTheLinesBetweenItsBracketedLines) {
 
 TEST_F(ActivityDisplayTest, ClosingTheWindowClosesTheLog) {
   CheckLogBox(true);
-  form->AddActivityLine("kept");
+  form->Form().AddActivityLine("kept");
   ASSERT_TRUE(form->close());
   EXPECT_EQ(WithoutTimes(Log()), "[T Log file opened.]\r\nkept\r\n[T Log file Closed.]\r\n");
   EXPECT_NE(ReadSettings().find("LogToFile=1\r\n"), std::string::npos);
@@ -150,7 +150,7 @@ TEST_F(ActivityDisplayTest, AFailedOpeningIsShownOnceAndUnchecksTheBox) {
   CheckLogBox(true);
   EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
   EXPECT_EQ(DisplayLines(), Lines{"*** Unable to open log file ***"});
-  form->AddActivityLine("not logged");
+  form->Form().AddActivityLine("not logged");
   EXPECT_TRUE(errors.empty());
 }
 
@@ -162,7 +162,7 @@ TEST_F(ActivityDisplayTest, ALinkInTheLogsPlaceIsNeverWrittenThrough) {
     std::filesystem::create_symlink(leadsTo, InFolder("taliven.log"));
     CheckLogBox(true);
     EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked()) << leadsTo;
-    form->AddActivityLine("not logged");
+    form->Form().AddActivityLine("not logged");
     EXPECT_EQ(DisplayLines(), (Lines{"*** Unable to open log file ***", "not logged"})) << leadsTo;
     form->ClearButton->click();
     std::filesystem::remove(InFolder("taliven.log"));
@@ -179,12 +179,12 @@ TEST_F(ActivityDisplayTest, AFailingWriteIsShownAndTheLogStaysOpen) {
   const std::string exception = "*** ExceptionEInOutError: File too large writing to log file ***";
   // The writer's buffer goes to the file, and fails, once 128 bytes have gathered.
   const std::string line(60, 'x');
-  form->AddActivityLine(line);
+  form->Form().AddActivityLine(line);
   EXPECT_EQ(DisplayLines(), Lines{line});
-  form->AddActivityLine(line);
+  form->Form().AddActivityLine(line);
   EXPECT_EQ(DisplayLines(), (Lines{line, line, exception}));
   EXPECT_TRUE(form->WriteLogFileCheckBox->isChecked());
-  for (int i = 0; i < 3; ++i) form->AddActivityLine(line);
+  for (int i = 0; i < 3; ++i) form->Form().AddActivityLine(line);
   const Lines lines = DisplayLines();
   EXPECT_GE(std::count(lines.begin(), lines.end(), exception), 2);
 

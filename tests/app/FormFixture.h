@@ -81,7 +81,7 @@ class FormFixture : public ::testing::Test {
   std::string Fetch(const std::string& request);
   // The display's lines, the pending ones shown first.
   std::vector<std::string> DisplayLines() const {
-    form->ShowPendingActivityLines();
+    form->Form().ShowPendingActivityLines();
     return MemoLines(*form->DisplayMemo);
   }
   std::string ClientCountCaption() const { return form->ClientCountLabel->text().toStdString(); }

@@ -49,16 +49,16 @@ TEST_F(MainFormTest, IsBuiltFromItsFormDescription) {
   EXPECT_EQ(form->Image_Banner->pixmap().size(), QSize(712, 40));
   EXPECT_EQ(form->Image_Banner->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(form->PngSpeedButton1->icon().actualSize(QSize(96, 20)), QSize(96, 20));
-  EXPECT_EQ(form->HttpServer.Addr(), "0.0.0.0");
-  EXPECT_EQ(form->HttpServer.LingerOnOff, platform::wsLingerOn);
-  EXPECT_EQ(form->HttpServer.LingerTimeout, 1);
+  EXPECT_EQ(form->Form().HttpServer.Addr(), "0.0.0.0");
+  EXPECT_EQ(form->Form().HttpServer.LingerOnOff, platform::wsLingerOn);
+  EXPECT_EQ(form->Form().HttpServer.LingerTimeout, 1);
   const auto items = form->PopupMenu->actions();
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0]->text().toStdString(), "Show");
   EXPECT_TRUE(items[1]->isSeparator());
   EXPECT_EQ(items[2]->text().toStdString(), "Exit");
-  EXPECT_EQ(form->Timer_Hide.Interval().count(), 100);
-  EXPECT_TRUE(form->Timer_Hide.SingleShot());
+  EXPECT_EQ(form->Form().Timer_Hide.Interval().count(), 100);
+  EXPECT_TRUE(form->Form().Timer_Hide.SingleShot());
 
   ShowListening();
   EXPECT_FALSE(form->DisplayHeaderCheckBox->isVisible());
@@ -72,9 +72,9 @@ TEST_F(MainFormTest, IsBuiltFromItsFormDescription) {
 }
 
 TEST_F(MainFormTest, NamesItsFilesAfterTheProgramFile) {
-  EXPECT_EQ(form->ProgramDir(), InFolder(""));
-  EXPECT_EQ(form->IniFileName(), InFolder("taliven.ini"));
-  EXPECT_EQ(form->LogFileName(), InFolder("taliven.log"));
+  EXPECT_EQ(form->Form().ProgramDir(), InFolder(""));
+  EXPECT_EQ(form->Form().IniFileName(), InFolder("taliven.ini"));
+  EXPECT_EQ(form->Form().LogFileName(), InFolder("taliven.log"));
 }
 
 TEST_F(MainFormTest, FirstShowWithoutSettingsTriesPort80) {
@@ -82,9 +82,9 @@ TEST_F(MainFormTest, FirstShowWithoutSettingsTriesPort80) {
   EXPECT_EQ(form->PortEdit->text().toStdString(), "80");
   EXPECT_EQ(ClientCountCaption(), "0 clients");
   EXPECT_FALSE(form->CheckBox_AutoHide->isChecked());
-  EXPECT_FALSE(form->Timer_Hide.IsActive());
+  EXPECT_FALSE(form->Form().Timer_Hide.IsActive());
   // Port 80 needs privileges and may be taken: either outcome must be visible.
-  if (form->HttpServer.IsListening()) {
+  if (form->Form().HttpServer.IsListening()) {
     EXPECT_EQ(DisplayLines(), Lines{kWaiting});
     ExpectControls(false, false, true);
   } else {
@@ -117,7 +117,7 @@ TEST_F(MainFormTest, StopAndStartAgain) {
   form->StartButton->click();
   EXPECT_EQ(DisplayLines(), (Lines{kWaiting, kStopped, kWaiting}));
   ExpectControls(false, false, true);
-  port = form->HttpServer.BoundPort();
+  port = form->Form().HttpServer.BoundPort();
   Connect("1 clients");
   EXPECT_TRUE(errors.empty());
 }
@@ -128,7 +128,7 @@ TEST_F(MainFormTest, ShowingAgainStartsNothing) {
   form->hide();
   form->show();
   EXPECT_EQ(DisplayLines(), (Lines{kWaiting, kStopped}));
-  EXPECT_FALSE(form->HttpServer.IsListening());
+  EXPECT_FALSE(form->Form().HttpServer.IsListening());
 }
 
 TEST_F(MainFormTest, PortTextIsTrimmedForTheServerOnly) {
@@ -136,8 +136,8 @@ TEST_F(MainFormTest, PortTextIsTrimmedForTheServerOnly) {
   form->StopButton->click();
   form->PortEdit->setText(" \t0  ");
   form->StartButton->click();
-  EXPECT_TRUE(form->HttpServer.IsListening());
-  EXPECT_EQ(form->HttpServer.Port(), "0");
+  EXPECT_TRUE(form->Form().HttpServer.IsListening());
+  EXPECT_EQ(form->Form().HttpServer.Port(), "0");
   EXPECT_EQ(form->PortEdit->text().toStdString(), " \t0  ");
   ASSERT_TRUE(form->close());
   EXPECT_NE(ReadSettings().find("\r\nPort=0\r\n"), std::string::npos);
@@ -182,14 +182,14 @@ TEST_F(MainFormTest, StopAbortsTheClients) {
   auto client = Connect("1 clients");
   form->StopButton->click();
   EXPECT_TRUE(WaitFor([&] { return ClientCountCaption() == "0 clients"; }));
-  EXPECT_EQ(form->HttpServer.ClientCount(), 0);
+  EXPECT_EQ(form->Form().HttpServer.ClientCount(), 0);
 }
 
 TEST_F(MainFormTest, ClearEmptiesOnlyTheDisplay) {
   ShowListening();
   form->ClearButton->click();
   EXPECT_TRUE(DisplayLines().empty());
-  EXPECT_TRUE(form->HttpServer.IsListening());
+  EXPECT_TRUE(form->Form().HttpServer.IsListening());
   form->StopButton->click();
   EXPECT_EQ(DisplayLines(), Lines{kStopped});
 }
@@ -232,7 +232,7 @@ TEST_F(MainFormTest, KeysThatAreNeverReadChangeNothing) {
   WriteSettings("; kept\r\n[Other]\r\nA=1\r\n\r\n[data]\r\nDocDir=" + elsewhere +
                 "\r\nDefaultDoc=other.htm\r\nport=0\r\nDisplayHeader=1\r\nLogToFile=1\r\n");
   Show();
-  port = form->HttpServer.BoundPort();
+  port = form->Form().HttpServer.BoundPort();
   EXPECT_TRUE(Fetch("GET / HTTP/1.0\r\n\r\n").ends_with("\r\n\r\nours"));
   EXPECT_FALSE(form->DisplayHeaderCheckBox->isChecked());
   EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
@@ -267,7 +267,7 @@ TEST_F(MainFormTest, ATerminationClosesTheLogWhateverTheSettingsWriteDid) {
   std::filesystem::create_directory(InFolder("taliven.ini"));
   const std::string report = "Unable to write to " + InFolder("taliven.ini");
   ::testing::internal::CaptureStderr();
-  form->CloseForTermination();
+  form->Form().CloseForTermination();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), report + "\n");
   EXPECT_EQ(errors, Lines{report});
   EXPECT_NE(ReadFile(InFolder("taliven.log")).find("Log file Closed.]"), std::string::npos);

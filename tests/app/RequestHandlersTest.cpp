@@ -196,7 +196,7 @@ TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) 
   form->ClearButton->click();
   form->StopButton->click();
   form->StartButton->click();
-  port = form->HttpServer.BoundPort();
+  port = form->Form().HttpServer.BoundPort();
   Fetch("HEAD / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(WithoutTimes(DisplayLines()), (Lines{"Server stopped", kWaiting, "4: HEAD /"}));
   EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
@@ -280,9 +280,9 @@ TEST_F(RequestHandlersTest, APostToTheRecorderAndAGetShareOneConnection) {
       return client.Received().ends_with("<p>a</p>") || client.Ended();
     }));
     EXPECT_TRUE(StartsWith(client.Received(), answers)) << client.Received();
-    ASSERT_EQ(form->HttpServer.ClientCount(), 1);
+    ASSERT_EQ(form->Form().HttpServer.ClientCount(), 1);
     const auto& connection =
-        dynamic_cast<const TMyHttpConnection&>(form->HttpServer.Listener->Client(0));
+        dynamic_cast<const TMyHttpConnection&>(form->Form().HttpServer.Listener->Client(0));
     EXPECT_TRUE(connection.PostData.empty());
     ASSERT_TRUE(WaitFor([&] { return DisplayLines().size() >= 3; }));
     const Lines shown = WithoutTimes(DisplayLines());
@@ -418,7 +418,7 @@ TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
     EXPECT_TRUE(DataLines().empty()) << length;
   }
   EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
-  EXPECT_TRUE(WaitFor([&] { return form->HttpServer.ClientCount() == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return form->Form().HttpServer.ClientCount() == 0; }));
 }
 
 // A declared length is no reason to hold memory: only the bytes that came are kept.
@@ -426,9 +426,9 @@ TEST_F(RequestHandlersTest, HoldsOnlyTheBytesOfABodyThatHaveArrived) {
   RawClient client(port);
   client.Send(PostHeader(kRecorder, "Content-Length: 65536\r\n") + "FirstName=Ann");
   ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 1; }));
-  ASSERT_EQ(form->HttpServer.ClientCount(), 1);
+  ASSERT_EQ(form->Form().HttpServer.ClientCount(), 1);
   const auto& connection =
-      dynamic_cast<const TMyHttpConnection&>(form->HttpServer.Listener->Client(0));
+      dynamic_cast<const TMyHttpConnection&>(form->Form().HttpServer.Listener->Client(0));
   EXPECT_EQ(connection.PostData, "FirstName=Ann");
   EXPECT_LT(connection.PostData.capacity(), 1024u);
 }
@@ -436,7 +436,7 @@ TEST_F(RequestHandlersTest, HoldsOnlyTheBytesOfABodyThatHaveArrived) {
 // A body that stops coming ends as a cut one does: no record, no answer, no line and no number,
 // and the client is no longer counted.
 TEST_F(RequestHandlersTest, ABodyThatStopsComingEndsWithoutARecord) {
-  form->HttpServer.Timeouts.BodyPause = std::chrono::seconds(1);
+  form->Form().HttpServer.Timeouts.BodyPause = std::chrono::seconds(1);
   RawClient client(port);
   client.Send(PostHeader(kRecorder, "Content-Length: 30\r\n") + "FirstName=Ann");
   ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 1; }));
@@ -470,9 +470,9 @@ TEST_F(RequestHandlersTest, ATrickledBodyLeavesOneDataLinePerRefreshInDisplayAnd
   const std::string body = "FirstName=Ann&LastName=" + std::string(1100 - 23, 'x');
   RawClient client(port);
   client.Send(PostHeader(kRecorder, "Content-Length: 1100\r\n"));
-  ASSERT_TRUE(WaitFor([&] { return form->HttpServer.ClientCount() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return form->Form().HttpServer.ClientCount() == 1; }));
   const auto& connection =
-      dynamic_cast<const TMyHttpConnection&>(form->HttpServer.Listener->Client(0));
+      dynamic_cast<const TMyHttpConnection&>(form->Form().HttpServer.Listener->Client(0));
   const auto start = std::chrono::steady_clock::now();
   constexpr std::size_t kPiece = 10;
   for (std::size_t sent = kPiece; sent < body.size(); sent += kPiece) {

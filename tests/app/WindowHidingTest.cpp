@@ -26,7 +26,7 @@ class WindowHidingTest : public FormFixture {
   void ShowWith(const std::string& moreSettings) {
     WriteSettings("[Data]\r\nPort=0\r\n" + moreSettings);
     Show();
-    ASSERT_TRUE(form->HttpServer.IsListening());
+    ASSERT_TRUE(form->Form().HttpServer.IsListening());
   }
 
   bool IconPresent() const { return notifyArea.Icons().size() == 1; }
@@ -54,7 +54,7 @@ TEST_F(WindowHidingTest, PutsItsIconInPlaceBeforeItIsShown) {
   EXPECT_EQ(form->SysTray.PopupMode(), TPopupMode{pmRightClick});
   EXPECT_EQ(form->SysTray.PopupAlign(), paRight);
   EXPECT_FALSE(form->SysTray.OnIconMouseDown);
-  EXPECT_FALSE(form->HttpServer.IsListening());
+  EXPECT_FALSE(form->Form().HttpServer.IsListening());
 }
 
 TEST_F(WindowHidingTest, HideAndShowKeepTheServerAndTheIcon) {
@@ -62,7 +62,7 @@ TEST_F(WindowHidingTest, HideAndShowKeepTheServerAndTheIcon) {
   form->Button_Hide->click();
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(IconPresent());
-  EXPECT_TRUE(form->HttpServer.IsListening());
+  EXPECT_TRUE(form->Form().HttpServer.IsListening());
 
   form->PopItem_Show->trigger();
   EXPECT_TRUE(form->isVisible());
@@ -144,10 +144,10 @@ TEST_P(AutoHideTest, FollowsTheSettingsFile) {
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
     EXPECT_TRUE(IconPresent());
-    EXPECT_FALSE(form->Timer_Hide.IsActive());
+    EXPECT_FALSE(form->Form().Timer_Hide.IsActive());
   } else {
     EXPECT_EQ(settings, "[Data]\r\nPort=0\r\n" + std::string(c.stored ? "AutoHide=0\r\n" : ""));
-    EXPECT_FALSE(form->Timer_Hide.IsActive());
+    EXPECT_FALSE(form->Form().Timer_Hide.IsActive());
     EXPECT_TRUE(form->isVisible());
   }
   EXPECT_TRUE(errors.empty());
@@ -165,7 +165,7 @@ TEST_F(WindowHidingTest, AWindowShownAgainAfterAnAutoHideStaysVisible) {
   ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
   form->PopItem_Show->trigger();
   EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->Timer_Hide.IsActive());
+  EXPECT_FALSE(form->Form().Timer_Hide.IsActive());
   EXPECT_EQ(DisplayLines(), Lines{kWaiting});
 }
 
@@ -178,7 +178,7 @@ TEST_F(WindowHidingTest, AnUnwritableSettingsFileAtStartKeepsTheWindowVisible) {
   }
   EXPECT_EQ(errors, Lines{"Unable to write to " + InFolder("taliven.ini")});
   EXPECT_TRUE(form->CheckBox_AutoHide->isChecked());
-  EXPECT_FALSE(form->Timer_Hide.IsActive());
+  EXPECT_FALSE(form->Form().Timer_Hide.IsActive());
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(ReadFile(stored), "[Data]\r\nPort=0\r\nAutoHide=1\r\n");
 }
@@ -196,7 +196,7 @@ TEST_F(WindowHidingTest, WithoutANotificationAreaAutoHideMinimises) {
   ShowWith("AutoHide=1\r\n");
   ASSERT_TRUE(WaitFor([&] { return form->isMinimized(); }));
   EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->Timer_Hide.IsActive());
+  EXPECT_FALSE(form->Form().Timer_Hide.IsActive());
 }
 
 }  // namespace
