@@ -1,19 +1,14 @@
-// The activity display's line rule, the header listing and the log file behind the hidden
-// check box.
+// The window's activity display: its line rule and its scrolling. The header listing and the
+// log file are the form's, tested in tests/form.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
 
-#include <algorithm>
-#include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "engine/HttpConnection.h"
 #include "tests/app/DisplayModel.h"
 #include "tests/app/FormFixture.h"
-#include "tests/support/posix/FileSizeLimit.h"
 
 namespace app {
 namespace {
@@ -25,15 +20,7 @@ class ActivityDisplayTest : public FormFixture {
   void AddLines(int first, int last) {
     for (int i = first; i <= last; ++i) form->Form().AddActivityLine("line " + std::to_string(i));
   }
-  std::string Log() const { return ReadFile(InFolder("taliven.log")); }
-  void CheckLogBox(bool checked) { form->WriteLogFileCheckBox->setChecked(checked); }
 };
-
-// The log's bracketed lines with their time stamps made comparable.
-std::string WithoutTimes(const std::string& log) {
-  static const std::regex stamp(R"(\[\d\d:\d\d:\d\d \d{4}/\d\d/\d\d )");
-  return std::regex_replace(log, stamp, "[T ");
-}
 
 TEST_F(ActivityDisplayTest, KeepsAtMost201LinesDroppingTheOldest) {
   AddLines(1, 200);
@@ -103,95 +90,6 @@ TEST_F(ActivityDisplayTest, KeepsTheNewestLineInView) {
   EXPECT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_TRUE(form->DisplayMemo->updatesEnabled());
-}
-
-TEST_F(ActivityDisplayTest, ListsHeaderLinesOnlyWhileTheBoxIsChecked) {
-  engine::THttpConnection client(loop);
-  client.HeaderLines = {"Host: here", "Accept: */*", "Connection: close"};
-  form->Form().ListHeaderLines(client);
-  EXPECT_TRUE(DisplayLines().empty());
-  form->DisplayHeaderCheckBox->setChecked(true);
-  form->Form().ListHeaderLines(client);
-  EXPECT_EQ(DisplayLines(),
-            (Lines{"HDR1) Host: here", "HDR2) Accept: */*", "HDR3) Connection: close"}));
-}
-
-TEST_F(ActivityDisplayTest, LogFileGetsTheLinesBetweenItsBracketedLines) {
-  folder.WriteFile("taliven.log", "earlier\r\n");
-  form->Form().AddActivityLine("before");
-  CheckLogBox(true);
-  EXPECT_TRUE(form->WriteLogFileCheckBox->isChecked());
-  form->Form().AddActivityLine("one");
-  form->Form().AddActivityLine("two\r\nlines");
-  CheckLogBox(false);
-  form->Form().AddActivityLine("after");
-  CheckLogBox(true);
-  CheckLogBox(false);
-  EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
-  EXPECT_EQ(WithoutTimes(Log()),
-            "earlier\r\n"
-            "[T Log file opened.]\r\none\r\ntwo\r\nlines\r\n[T Log file Closed.]\r\n"
-            "[T Log file opened.]\r\n[T Log file Closed.]\r\n");
-  // The bracketed lines go to the file only.
-  EXPECT_EQ(DisplayLines(), (Lines{"before", "one", "two", "lines", "after"}));
-  EXPECT_TRUE(errors.empty());
-}
-
-TEST_F(ActivityDisplayTest, ClosingTheWindowClosesTheLog) {
-  CheckLogBox(true);
-  form->Form().AddActivityLine("kept");
-  ASSERT_TRUE(form->close());
-  EXPECT_EQ(WithoutTimes(Log()), "[T Log file opened.]\r\nkept\r\n[T Log file Closed.]\r\n");
-  EXPECT_NE(ReadSettings().find("LogToFile=1\r\n"), std::string::npos);
-}
-
-TEST_F(ActivityDisplayTest, AFailedOpeningIsShownOnceAndUnchecksTheBox) {
-  std::filesystem::create_directory(InFolder("taliven.log"));
-  CheckLogBox(true);
-  EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
-  EXPECT_EQ(DisplayLines(), Lines{"*** Unable to open log file ***"});
-  form->Form().AddActivityLine("not logged");
-  EXPECT_TRUE(errors.empty());
-}
-
-// A link in the log's place (to a file of the user, or to none) is a log that cannot be opened:
-// nothing reaches where it leads.
-TEST_F(ActivityDisplayTest, ALinkInTheLogsPlaceIsNeverWrittenThrough) {
-  const std::string target = folder.WriteFile("profile", "echo hello\n");
-  for (const std::string& leadsTo : {target, InFolder("missing")}) {
-    std::filesystem::create_symlink(leadsTo, InFolder("taliven.log"));
-    CheckLogBox(true);
-    EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked()) << leadsTo;
-    form->Form().AddActivityLine("not logged");
-    EXPECT_EQ(DisplayLines(), (Lines{"*** Unable to open log file ***", "not logged"})) << leadsTo;
-    form->ClearButton->click();
-    std::filesystem::remove(InFolder("taliven.log"));
-  }
-  EXPECT_EQ(ReadFile(target), "echo hello\n");
-  EXPECT_FALSE(std::filesystem::exists(InFolder("missing")));
-  EXPECT_TRUE(errors.empty());
-}
-
-TEST_F(ActivityDisplayTest, AFailingWriteIsShownAndTheLogStaysOpen) {
-  // Every write to a file fails, as on a full disk.
-  const testing_support::FileSizeLimit nothingMore(0);
-  CheckLogBox(true);
-  const std::string exception = "*** ExceptionEInOutError: File too large writing to log file ***";
-  // The writer's buffer goes to the file, and fails, once 128 bytes have gathered.
-  const std::string line(60, 'x');
-  form->Form().AddActivityLine(line);
-  EXPECT_EQ(DisplayLines(), Lines{line});
-  form->Form().AddActivityLine(line);
-  EXPECT_EQ(DisplayLines(), (Lines{line, line, exception}));
-  EXPECT_TRUE(form->WriteLogFileCheckBox->isChecked());
-  for (int i = 0; i < 3; ++i) form->Form().AddActivityLine(line);
-  const Lines lines = DisplayLines();
-  EXPECT_GE(std::count(lines.begin(), lines.end(), exception), 2);
-
-  // Closing writes the "Closed" line and the rest of the buffer: that failure is the caller's.
-  CheckLogBox(false);
-  EXPECT_EQ(errors, Lines{"File too large"});
-  EXPECT_FALSE(form->WriteLogFileCheckBox->isChecked());
 }
 
 }  // namespace
