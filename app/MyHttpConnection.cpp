@@ -21,6 +21,7 @@ void TMyHttpConnection::ReceivePostedData(TPostedDataHandler& handler) {
   const std::size_t declared = static_cast<std::size_t>(ContentLength);
   char piece[kPostedPieceSize];
   if (PostData.size() >= declared) {
+    // Bytes beyond the declared length are dropped unseen.
     Receive(piece, sizeof piece);
     return;
   }
@@ -33,8 +34,8 @@ void TMyHttpConnection::ReceivePostedData(TPostedDataHandler& handler) {
     if (count < wanted) break;  // all that has arrived
   }
   if (PostData.size() == before) return;
-  handler.PostedDataGrew(*this);
-  if (PostData.size() == declared) handler.PostedDataComplete(*this);
+  handler.ShowDataLine(*this);
+  if (PostData.size() == declared) handler.RecordFormData(*this);
 }
 
 // On a kept connection the body ends at its declared length and what follows it is the next

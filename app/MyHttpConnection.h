@@ -16,9 +16,9 @@ class TMyHttpConnection;
 class TPostedDataHandler {
  public:
   // More of the body has arrived: PostData has grown.
-  virtual void PostedDataGrew(TMyHttpConnection& client) = 0;
+  virtual void ShowDataLine(TMyHttpConnection& client) = 0;
   // The body is whole, at its declared length; the handler answers with AnswerPostedData.
-  virtual void PostedDataComplete(TMyHttpConnection& client) = 0;
+  virtual void RecordFormData(TMyHttpConnection& client) = 0;
 
  protected:
   ~TPostedDataHandler() = default;

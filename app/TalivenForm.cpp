@@ -105,10 +105,7 @@ void TTalivenForm::BindServerEvents() {
     HttpServerPostDocument(Client, Flags);
   };
   HttpServer.OnPostedData = [this](engine::THttpServer&, engine::THttpConnection& Client,
-                                   std::uint16_t) {
-    // Only the recorder's path has its body accepted.
-    dynamic_cast<TMyHttpConnection&>(Client).ReceivePostedData(*this);
-  };
+                                   std::uint16_t) { HttpServerPostedData(Client); };
   HttpServer.OnDocumentOpened = [this](engine::THttpServer&, engine::THttpConnection& Client,
                                        const platform::TFileStatus& File, bool& Refused) {
     // The name the engine opened: "." and ".." resolved, as the own names are written.
@@ -295,22 +292,27 @@ void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
   dynamic_cast<TMyHttpConnection&>(Client).AcceptPostedData();
 }
 
-void TTalivenForm::PostedDataComplete(TMyHttpConnection& client) {
+// Only the recorder's path has its body accepted.
+void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
+  dynamic_cast<TMyHttpConnection&>(Client).ReceivePostedData(*this);
+}
+
+void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
   std::string first;
   std::string last;
-  engine::GetFormValue(client.PostData.c_str(), "FirstName", first);
-  engine::GetFormValue(client.PostData.c_str(), "LastName", last);
-  const std::string& address = client.PeerAddr();
+  engine::GetFormValue(Client.PostData.c_str(), "FirstName", first);
+  engine::GetFormValue(Client.PostData.c_str(), "LastName", last);
+  const std::string& address = Client.PeerAddr();
   try {
     AppendToRecordFile(RecordFileName(), FormRecordLine(platform::Now(), first, last, address));
   } catch (const platform::EInOutError& e) {
     // Never confirmed, and never left without an answer.
     AddActivityLine("*** Unable to write " + std::string(kRecordFileName) + ": " + e.what() +
                     " ***");
-    client.AnswerPostedData(NotRecordedPage(first, last, address));
+    Client.AnswerPostedData(NotRecordedPage(first, last, address));
     return;
   }
-  client.AnswerPostedData(RecordedPage(first, last, address));
+  Client.AnswerPostedData(RecordedPage(first, last, address));
 }
 
 void TTalivenForm::AddActivityLine(const std::string& line) {
@@ -325,7 +327,7 @@ TWaitingLines::TTicket TTalivenForm::AddWaitingLine(std::string line) {
 // A body that trickles in makes one line per refresh, not one per arrival: a later line of the
 // request takes the place of its line that still waits, and each line costs at most what
 // PostedDataLine shows, however long the body has grown.
-void TTalivenForm::PostedDataGrew(TMyHttpConnection& client) {
+void TTalivenForm::ShowDataLine(TMyHttpConnection& client) {
   std::string line = PostedDataLine(client.PostData);
   if (std::string* waiting = FPendingLines.Find(client.DataLine)) {
     *waiting = std::move(line);

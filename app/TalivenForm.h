@@ -104,12 +104,13 @@ class TTalivenForm final : private TPostedDataHandler {
   void HttpServerGetDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
   void HttpServerHeadDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
   void HttpServerPostDocument(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
+  void HttpServerPostedData(engine::THttpConnection& Client);
   // Answers with the page of the server's clock.
   void SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
   // The request's "Data: '" line for the body received so far.
-  void PostedDataGrew(TMyHttpConnection& client) override;
+  void ShowDataLine(TMyHttpConnection& client) override;
   // Appends the posted form to the record file and answers with the confirmation page.
-  void PostedDataComplete(TMyHttpConnection& client) override;
+  void RecordFormData(TMyHttpConnection& Client) override;
   TWaitingLines::TTicket AddWaitingLine(std::string line);
   // Writes one shown line to the log while it is open; the display's report of a failure.
   std::optional<std::string> LogActivityLine(const std::string& line);
