@@ -11,18 +11,9 @@
 #include "app/TalivenForm.h"
 #include "app/UrlOpener.h"
 #include "tests/app/DisplayModel.h"
+#include "tests/form/RecordingUrlOpener.h"
 
 namespace app {
-
-// Remembers the addresses it was asked to open instead of starting a browser.
-class TRecordingUrlOpener final : public TUrlOpener {
- public:
-  explicit TRecordingUrlOpener(std::vector<std::string>& opened) : opened_(opened) {}
-  void OpenUrl(const std::string& url) override { opened_.push_back(url); }
-
- private:
-  std::vector<std::string>& opened_;
-};
 
 class TRecordingFormView final : public TFormView {
  public:
