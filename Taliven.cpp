@@ -32,14 +32,14 @@ int main(int argc, char* argv[]) {
   app::TQtFormView TalivenForm(loop, platform::ProgramFilePath(),
                                std::make_unique<app::TDesktopUrlOpener>(), notifyArea, desktop);
   const app::TLoopNotifier loopNotifier(
-      loop, [&TalivenForm](const std::string& text) { TalivenForm.ReportError(text); });
+      loop, [&TalivenForm](const std::string& text) { TalivenForm.Form().ReportError(text); });
 
   // A request to end (Ctrl+C, a log-out, kill) writes the settings and closes the log file as
   // "Exit" does, and then ends the program even when the settings could not be written.
   QSocketNotifier terminationNotifier(terminationSignals.Fd(), QSocketNotifier::Read);
   QObject::connect(&terminationNotifier, &QSocketNotifier::activated, [&] {
     terminationSignals.Take();
-    TalivenForm.CloseForTermination();
+    TalivenForm.Form().CloseForTermination();
   });
 
   TalivenForm.show();

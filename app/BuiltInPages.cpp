@@ -1,6 +1,9 @@
 #include "app/BuiltInPages.h"
 
+#include <memory>
+
 #include "engine/HtmlEscape.h"
+#include "platform/MemoryStream.h"
 
 namespace app {
 
@@ -49,6 +52,14 @@ std::string PageAnswer(engine::THttpConnection& client, const THtmlPage& page) {
       {{"Content-Type", "text/html"}, {"Content-Length", std::to_string(page.Body.size())}});
   answer += page.Body;
   return answer;
+}
+
+void SendPage(engine::THttpConnection& client, const THtmlPage& page) {
+  auto stream = std::make_unique<platform::TMemoryStream>();
+  stream->Append(PageAnswer(client, page));
+  stream->Rewind();
+  client.ReplyStream = std::move(stream);
+  client.ReplyWithStream();
 }
 
 }  // namespace app

@@ -28,4 +28,7 @@ THtmlPage NotRecordedPage(std::string_view first, std::string_view last, std::st
 // then the body.
 std::string PageAnswer(engine::THttpConnection& client, const THtmlPage& page);
 
+// Sends that answer as the connection's reply; the connection owns its stream from here on.
+void SendPage(engine::THttpConnection& client, const THtmlPage& page);
+
 }  // namespace app

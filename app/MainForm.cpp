@@ -36,10 +36,7 @@ class TRepaintSuspension {
 TQtFormView::TQtFormView(platform::MessageLoop& loop, std::string programFile,
                          std::unique_ptr<TUrlOpener> urlOpener, TNotifyArea& notifyArea,
                          TDesktop& desktop, QWidget* parent)
-    : QWidget(parent),
-      TTalivenForm(*this, loop, std::move(programFile), std::move(urlOpener)),
-      SysTray(this, notifyArea, desktop),
-      FNotifyArea(notifyArea) {
+    : QWidget(parent), SysTray(this, notifyArea, desktop), FNotifyArea(notifyArea) {
   // The buttons' font where the machine has no such family.
   QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Serif"));
   setupUi(this);
@@ -47,25 +44,28 @@ TQtFormView::TQtFormView(platform::MessageLoop& loop, std::string programFile,
   CenterOnDesktop();
   ConfigureSysTray();
   BindHandlers();
+  FForm = std::make_unique<TTalivenForm>(static_cast<TFormView&>(*this), loop,
+                                         std::move(programFile), std::move(urlOpener));
 }
 
 TQtFormView::~TQtFormView() = default;
 
 void TQtFormView::BindHandlers() {
   const auto bind = [this](void (TTalivenForm::*handler)()) {
-    return [this, handler] { Guarded(handler); };
+    return [this, handler] { FForm->Guarded(handler); };
   };
-  connect(StartButton, &QPushButton::clicked, this, bind(&TQtFormView::StartButtonClick));
-  connect(StopButton, &QPushButton::clicked, this, bind(&TQtFormView::StopButtonClick));
-  connect(ClearButton, &QPushButton::clicked, this, bind(&TQtFormView::ClearButtonClick));
-  connect(Button_Hide, &QPushButton::clicked, this, bind(&TQtFormView::Button_HideClick));
+  connect(StartButton, &QPushButton::clicked, this, bind(&TTalivenForm::StartButtonClick));
+  connect(StopButton, &QPushButton::clicked, this, bind(&TTalivenForm::StopButtonClick));
+  connect(ClearButton, &QPushButton::clicked, this, bind(&TTalivenForm::ClearButtonClick));
+  connect(Button_Hide, &QPushButton::clicked, this, bind(&TTalivenForm::Button_HideClick));
   connect(WriteLogFileCheckBox, &QCheckBox::toggled, this,
-          bind(&TQtFormView::WriteLogFileCheckBoxClick));
-  connect(CheckBox_AutoHide, &QCheckBox::toggled, this, bind(&TQtFormView::CheckBox_AutoHideClick));
-  connect(Image_Banner, &TClickableImage::clicked, this, bind(&TQtFormView::Image_BannerClick));
-  connect(PngSpeedButton1, &QToolButton::clicked, this, bind(&TQtFormView::PngSpeedButton1Click));
-  connect(PopItem_Show, &QAction::triggered, this, bind(&TQtFormView::PopItem_ShowClick));
-  connect(PopItem_Exit, &QAction::triggered, this, bind(&TQtFormView::PopItem_ExitClick));
+          bind(&TTalivenForm::WriteLogFileCheckBoxClick));
+  connect(CheckBox_AutoHide, &QCheckBox::toggled, this,
+          bind(&TTalivenForm::CheckBox_AutoHideClick));
+  connect(Image_Banner, &TClickableImage::clicked, this, bind(&TTalivenForm::Image_BannerClick));
+  connect(PngSpeedButton1, &QToolButton::clicked, this, bind(&TTalivenForm::PngSpeedButton1Click));
+  connect(PopItem_Show, &QAction::triggered, this, bind(&TTalivenForm::PopItem_ShowClick));
+  connect(PopItem_Exit, &QAction::triggered, this, bind(&TTalivenForm::PopItem_ExitClick));
 }
 
 void TQtFormView::ConfigureSysTray() {
@@ -79,7 +79,7 @@ void TQtFormView::ConfigureSysTray() {
   SysTray.SetPopupMode({pmRightClick});
   SysTray.SetPopupAlign(paRight);
   SysTray.OnIconDoubleClick = [this](TSysTray&, TMouseButton, std::int32_t, std::int32_t) {
-    Guarded(&TQtFormView::SysTrayIconDoubleClick);
+    FForm->Guarded(&TTalivenForm::SysTrayIconDoubleClick);
   };
 }
 
@@ -94,11 +94,11 @@ void TQtFormView::CenterOnDesktop() {
 void TQtFormView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The window manager's showings (a restore) are not the program's: only these raise OnShow.
-  if (!event->spontaneous()) Guarded(&TQtFormView::FormShow);
+  if (!event->spontaneous()) FForm->Guarded(&TTalivenForm::FormShow);
 }
 
 void TQtFormView::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery()) {
+  if (FForm->FormCloseQuery()) {
     event->accept();
   } else {
     event->ignore();

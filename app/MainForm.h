@@ -1,5 +1,5 @@
 // The monitor window in Qt: the controls of MainForm.ui and the notification-area icon, showing
-// what TTalivenForm does and passing the controls' clicks to its handlers.
+// what its TTalivenForm does and passing the controls' clicks to the form's handlers.
 #pragma once
 
 #include <QCheckBox>
@@ -22,10 +22,7 @@
 
 namespace app {
 
-class TQtFormView final : public QWidget,
-                          public Ui::TalivenFormControls,
-                          private TFormView,
-                          public TTalivenForm {
+class TQtFormView final : public QWidget, public Ui::TalivenFormControls, private TFormView {
   Q_OBJECT
 
  public:
@@ -36,6 +33,8 @@ class TQtFormView final : public QWidget,
               std::unique_ptr<TUrlOpener> urlOpener, TNotifyArea& notifyArea, TDesktop& desktop,
               QWidget* parent = nullptr);
   ~TQtFormView() override;
+
+  TTalivenForm& Form() const { return *FForm; }
 
   TSysTray SysTray;
 
@@ -69,6 +68,9 @@ class TQtFormView final : public QWidget,
 
   TNotifyArea& FNotifyArea;
   std::unique_ptr<TShareWindow> FShareWindow;  // made at its first opening
+  // Made last, once the controls exist; the last member, so that it goes first: its server and
+  // timers talk to the controls, the icon and the share window, which must outlive it.
+  std::unique_ptr<TTalivenForm> FForm;
 };
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #include "app/TalivenForm.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -17,7 +16,6 @@
 #include "platform/DateTimeText.h"
 #include "platform/InOutError.h"
 #include "platform/LocalAddress.h"
-#include "platform/MemoryStream.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFile.h"
 
@@ -41,8 +39,6 @@ constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
 // The largest form body that the recorder takes (a two-field form is a few hundred bytes); a
 // longer one is refused before any of it is held.
 constexpr std::int32_t kMaxPostedLength = 65536;
-// The recorder takes the bytes that have arrived in pieces of this size.
-constexpr int kPostedPieceSize = 4096;
 
 // One of the log's own bracketed lines: "[" + the local date and time + " " + text + "]".
 std::string LogMarkLine(std::string_view text) {
@@ -52,25 +48,6 @@ std::string LogMarkLine(std::string_view text) {
   line += text;
   line += ']';
   return line;
-}
-
-// Sends a complete prepared answer; the connection owns the stream from here on.
-void SendAnswer(engine::THttpConnection& client, std::string_view answer) {
-  auto stream = std::make_unique<platform::TMemoryStream>();
-  stream->Append(answer);
-  stream->Rewind();
-  client.ReplyStream = std::move(stream);
-  client.ReplyWithStream();
-}
-
-// On a kept connection the body ends at its declared length and what follows it is the next
-// request, read in line mode again; the body is not kept beyond its page. On a closing one
-// whatever follows is drained by the posted-data handler until the close.
-void AnswerRecorder(TMyHttpConnection& client, const THtmlPage& page) {
-  const bool kept = client.KeepsConnection();
-  if (kept) client.ResumeLineMode();
-  SendAnswer(client, PageAnswer(client, page));
-  if (kept) std::string().swap(client.PostData);
 }
 
 }  // namespace
@@ -300,7 +277,7 @@ void TTalivenForm::HttpServerHeadDocument(engine::THttpConnection& Client, engin
 
 void TTalivenForm::SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags) {
   Flags = engine::hgWillSendMySelf;
-  SendAnswer(Client, PageAnswer(Client, TimePage(platform::RegionalDateTimeText(platform::Now()))));
+  SendPage(Client, TimePage(platform::RegionalDateTimeText(platform::Now())));
 }
 
 void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
@@ -311,34 +288,13 @@ void TTalivenForm::HttpServerPostDocument(engine::THttpConnection& Client,
   // (hg404) that the event arrives with.
   if (!platform::EqualsIgnoringAsciiCase(Client.Path, kRecorderPath)) return;
   if (Client.ContentLength <= 0 || Client.ContentLength > kMaxPostedLength) return;
-  auto& client = dynamic_cast<TMyHttpConnection&>(Client);
   Flags = engine::hgAcceptData;
-  client.SetLineMode(false);  // the body arrives as raw bytes, those that came with the header too
-  client.PostData.clear();
-  client.DataLine = {};
+  dynamic_cast<TMyHttpConnection&>(Client).AcceptPostedData();
 }
 
+// Only the recorder's path has its body accepted.
 void TTalivenForm::HttpServerPostedData(engine::THttpConnection& Client) {
-  auto& client = dynamic_cast<TMyHttpConnection&>(Client);
-  const std::size_t declared = static_cast<std::size_t>(client.ContentLength);
-  char piece[kPostedPieceSize];
-  if (client.PostData.size() >= declared) {
-    // Bytes beyond the declared length are dropped unseen.
-    client.Receive(piece, sizeof piece);
-    return;
-  }
-  const std::size_t before = client.PostData.size();
-  while (client.PostData.size() < declared) {
-    const int wanted = static_cast<int>(std::min(declared - client.PostData.size(), sizeof piece));
-    const int count = client.Receive(piece, wanted);
-    if (count <= 0) break;
-    client.PostData.append(piece, static_cast<std::size_t>(count));
-    if (count < wanted) break;  // all that has arrived
-  }
-  if (client.PostData.size() == before) return;
-  ShowDataLine(client);
-  // Only the recorder's path has its body accepted.
-  if (client.PostData.size() == declared) RecordFormData(client);
+  dynamic_cast<TMyHttpConnection&>(Client).ReceivePostedData(*this);
 }
 
 void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
@@ -353,10 +309,10 @@ void TTalivenForm::RecordFormData(TMyHttpConnection& Client) {
     // Never confirmed, and never left without an answer.
     AddActivityLine("*** Unable to write " + std::string(kRecordFileName) + ": " + e.what() +
                     " ***");
-    AnswerRecorder(Client, NotRecordedPage(first, last, address));
+    Client.AnswerPostedData(NotRecordedPage(first, last, address));
     return;
   }
-  AnswerRecorder(Client, RecordedPage(first, last, address));
+  Client.AnswerPostedData(RecordedPage(first, last, address));
 }
 
 void TTalivenForm::AddActivityLine(const std::string& line) {

@@ -1,8 +1,8 @@
 // What the monitor window does, whatever toolkit shows it: the program's only HTTP server, the
 // handlers of its controls and of the server's events, the activity display's lines and the log
 // file, the settings kept beside the program, the built-in pages and the form recorder, the
-// hiding behind the notification-area icon, and the close handling. A toolkit's window derives
-// from it and from TFormView, and calls its handlers when the controls are used.
+// hiding behind the notification-area icon, and the close handling. A toolkit's window is its
+// TFormView: it makes the form once its controls exist and calls its handlers when they are used.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,13 @@
 
 namespace app {
 
-class TTalivenForm {
+class TTalivenForm final : private TPostedDataHandler {
  public:
-  virtual ~TTalivenForm();
+  // programFile is the full path of the program file: its folder is served, and the settings
+  // and log files are named after it. The view and the loop must outlive the form.
+  TTalivenForm(TFormView& view, platform::MessageLoop& loop, std::string programFile,
+               std::unique_ptr<TUrlOpener> urlOpener);
+  ~TTalivenForm();
   TTalivenForm(const TTalivenForm&) = delete;
   TTalivenForm& operator=(const TTalivenForm&) = delete;
 
@@ -58,13 +62,6 @@ class TTalivenForm {
   const std::string& ProgramDir() const { return FProgramDir; }
   const std::string& IniFileName() const { return FIniFileName; }
   const std::string& LogFileName() const { return FLogFileName; }
-
- protected:
-  // programFile is the full path of the program file: its folder is served, and the settings
-  // and log files are named after it. The view is the deriving window, which must not be used
-  // before it is complete; the loop must outlive the form.
-  TTalivenForm(TFormView& view, platform::MessageLoop& loop, std::string programFile,
-               std::unique_ptr<TUrlOpener> urlOpener);
 
   // Runs a handler for the toolkit: an error it lets escape goes to the error report.
   void Guarded(void (TTalivenForm::*handler)());
@@ -110,11 +107,11 @@ class TTalivenForm {
   void HttpServerPostedData(engine::THttpConnection& Client);
   // Answers with the page of the server's clock.
   void SendTimePage(engine::THttpConnection& Client, engine::THttpGetFlag& Flags);
-  // Appends the posted form to the record file and answers with the confirmation page.
-  void RecordFormData(TMyHttpConnection& Client);
-  TWaitingLines::TTicket AddWaitingLine(std::string line);
   // The request's "Data: '" line for the body received so far.
-  void ShowDataLine(TMyHttpConnection& client);
+  void ShowDataLine(TMyHttpConnection& client) override;
+  // Appends the posted form to the record file and answers with the confirmation page.
+  void RecordFormData(TMyHttpConnection& Client) override;
+  TWaitingLines::TTicket AddWaitingLine(std::string line);
   // Writes one shown line to the log while it is open; the display's report of a failure.
   std::optional<std::string> LogActivityLine(const std::string& line);
   // Empties the display; the lines that wait for it reach the log first.

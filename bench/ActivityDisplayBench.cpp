@@ -27,13 +27,13 @@ double MicrosecondsPerLine(app::TQtFormView& form, int burst) {
   constexpr int kLines = 20000;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kLines; ++i) {
-    form.AddActivityLine(line);
+    form.Form().AddActivityLine(line);
     if ((i + 1) % burst == 0) {
-      form.ShowPendingActivityLines();
+      form.Form().ShowPendingActivityLines();
       QApplication::processEvents();  // the repaint
     }
   }
-  form.ShowPendingActivityLines();
+  form.Form().ShowPendingActivityLines();
   QApplication::processEvents();
   const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
   return spent.count() / kLines;

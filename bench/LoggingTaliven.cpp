@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
   app::TQtFormView form(loop, platform::ProgramFilePath(),
                         std::make_unique<app::TDesktopUrlOpener>(), notifyArea, desktop);
   const app::TLoopNotifier loopNotifier(
-      loop, [&form](const std::string& text) { form.ReportError(text); });
+      loop, [&form](const std::string& text) { form.Form().ReportError(text); });
   form.show();
   form.WriteLogFileCheckBox->setChecked(true);
   return application.exec();

@@ -42,8 +42,8 @@ struct Program {
   // Prepares a connection of the program's class as the server prepares an accepted one, and
   // keeps the declared length of its first POST (bytes after an answer may start another).
   void Prepare(app::TMyHttpConnection& connection, std::optional<std::int32_t>& declared) {
-    engine::THttpServer& server = form.HttpServer;
-    connection.DocDir = form.ProgramDir();
+    engine::THttpServer& server = form.Form().HttpServer;
+    connection.DocDir = form.Form().ProgramDir();
     connection.DefaultDoc = "index.htm";
     connection.OnGetDocument = [&server](engine::THttpConnection& c, engine::THttpGetFlag& f) {
       server.DoGetDocument(c, f);
@@ -61,7 +61,9 @@ struct Program {
     };
   }
 
-  std::string RecordFile() const { return form.ProgramDir() + std::string(app::kRecordFileName); }
+  std::string RecordFile() const {
+    return form.Form().ProgramDir() + std::string(app::kRecordFileName);
+  }
 
   int argc = 1;
   char name[14] = "fuzz_recorder";

@@ -74,8 +74,7 @@ class TRedrawSuspension {
 
 TWin32FormView::TWin32FormView(HINSTANCE instance, platform::MessageLoop& loop,
                                std::string programFile, std::unique_ptr<TUrlOpener> urlOpener)
-    : TTalivenForm(*this, loop, std::move(programFile), std::move(urlOpener)),
-      FInstance(instance),
+    : FInstance(instance),
       FLoop(loop),
       FFormFont(MakeFont("MS Shell Dlg", 8)),
       FButtonFont(MakeFont("Times New Roman", 10)) {
@@ -94,9 +93,16 @@ TWin32FormView::TWin32FormView(HINSTANCE instance, platform::MessageLoop& loop,
   FTaskbarCreated = RegisterWindowMessageA("TaskbarCreated");
   FTrayIcon = std::make_unique<TTrayIcon>(FWindow, kTrayMessage, ProgramIcon(instance, true),
                                           "Velmora Server");
+  // The messages that need the form (clicks, showing, closing, the icon's) come only from the
+  // loop, which has not run yet.
+  FForm = std::make_unique<TTalivenForm>(static_cast<TFormView&>(*this), loop,
+                                         std::move(programFile), std::move(urlOpener));
 }
 
 TWin32FormView::~TWin32FormView() {
+  // The form first: its server and timers talk to the controls, the icon and the share window.
+  // Destroying the window afterwards sends only messages that need no form.
+  FForm.reset();
   FShareWindow.reset();
   if (FWindow) DestroyWindow(FWindow);
   if (FPopupMenu) DestroyMenu(FPopupMenu);
@@ -120,7 +126,7 @@ LRESULT CALLBACK TWin32FormView::WindowProc(HWND window, UINT msg, WPARAM wParam
   try {
     return self->HandleMessage(msg, wParam, lParam);
   } catch (const std::exception& e) {
-    self->ReportError(e.what());
+    if (self->FForm) self->FForm->ReportError(e.what());
     return 0;
   }
 }
@@ -135,10 +141,10 @@ LRESULT TWin32FormView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SHOWWINDOW:
       // Only the program's own showings raise OnShow, not a parent's or a restore's.
-      if (wParam && lParam == 0) Guarded(&TWin32FormView::FormShow);
+      if (wParam && lParam == 0) FForm->Guarded(&TTalivenForm::FormShow);
       break;
     case WM_CLOSE:
-      if (FormCloseQuery()) DestroyWindow(FWindow);
+      if (FForm->FormCloseQuery()) DestroyWindow(FWindow);
       return 0;
     case WM_DESTROY:
       // No handler reaches a control after this: their handles may be given to other windows.
@@ -158,7 +164,7 @@ LRESULT TWin32FormView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ENDSESSION:
       // The user logs off or the system shuts down: no message box may hold that.
-      if (wParam) CloseForTermination();
+      if (wParam) FForm->CloseForTermination();
       return 0;
     case kTrayMessage:
       HandleTrayNotice(lParam);
@@ -174,33 +180,33 @@ bool TWin32FormView::HandleCommand(int id) {
   void (TTalivenForm::*handler)() = nullptr;
   switch (id) {
     case kStartButton:
-      handler = &TWin32FormView::StartButtonClick;
+      handler = &TTalivenForm::StartButtonClick;
       break;
     case kStopButton:
-      handler = &TWin32FormView::StopButtonClick;
+      handler = &TTalivenForm::StopButtonClick;
       break;
     case kClearButton:
-      handler = &TWin32FormView::ClearButtonClick;
+      handler = &TTalivenForm::ClearButtonClick;
       break;
     case kHideButton:
-      handler = &TWin32FormView::Button_HideClick;
+      handler = &TTalivenForm::Button_HideClick;
       break;
     case kWriteLogFileBox:
-      handler = &TWin32FormView::WriteLogFileCheckBoxClick;
+      handler = &TTalivenForm::WriteLogFileCheckBoxClick;
       break;
     case kAutoHideBox:
-      handler = &TWin32FormView::CheckBox_AutoHideClick;
+      handler = &TTalivenForm::CheckBox_AutoHideClick;
       break;
     case kShareButton:
-      handler = &TWin32FormView::PngSpeedButton1Click;
+      handler = &TTalivenForm::PngSpeedButton1Click;
       break;
     case kBanner:
-      handler = &TWin32FormView::Image_BannerClick;
+      handler = &TTalivenForm::Image_BannerClick;
       break;
     default:
       return false;
   }
-  Guarded(handler);
+  FForm->Guarded(handler);
   return true;
 }
 
@@ -209,10 +215,10 @@ void TWin32FormView::HandleTrayNotice(LPARAM mouseMessage) {
     case WM_RBUTTONDOWN:
       switch (TrackTrayMenu(FWindow, FPopupMenu)) {
         case kShowCommand:
-          Guarded(&TWin32FormView::PopItem_ShowClick);
+          FForm->Guarded(&TTalivenForm::PopItem_ShowClick);
           break;
         case kExitCommand:
-          Guarded(&TWin32FormView::PopItem_ExitClick);
+          FForm->Guarded(&TTalivenForm::PopItem_ExitClick);
           break;
         default:
           break;
@@ -220,7 +226,7 @@ void TWin32FormView::HandleTrayNotice(LPARAM mouseMessage) {
       break;
     case WM_LBUTTONDBLCLK:
       SetForegroundWindow(FWindow);
-      Guarded(&TWin32FormView::SysTrayIconDoubleClick);
+      FForm->Guarded(&TTalivenForm::SysTrayIconDoubleClick);
       break;
     default:
       break;

@@ -1,6 +1,6 @@
 // The monitor window with the Win32 API: the controls at the places of MainForm.ui, the icon in
-// the notification area with its menu, showing what TTalivenForm does and passing the
-// controls' clicks to its handlers.
+// the notification area with its menu, showing what its TTalivenForm does and passing the
+// controls' clicks to the form's handlers.
 #pragma once
 
 #include <functional>
@@ -21,7 +21,7 @@
 
 namespace app {
 
-class TWin32FormView final : private TFormView, public TTalivenForm {
+class TWin32FormView final : private TFormView {
  public:
   // programFile as for TTalivenForm. Creates the window, hidden, and puts the icon in place.
   TWin32FormView(HINSTANCE instance, platform::MessageLoop& loop, std::string programFile,
@@ -30,6 +30,8 @@ class TWin32FormView final : private TFormView, public TTalivenForm {
 
   // The first showing, as the program's start asks for it (nCmdShow of WinMain).
   void Show(int showCommand);
+
+  TTalivenForm& Form() const { return *FForm; }
 
  private:
   // The child controls, named as in MainForm.ui.
@@ -82,6 +84,8 @@ class TWin32FormView final : private TFormView, public TTalivenForm {
   UINT FTaskbarCreated = 0;  // the shell's message when its notification area is made anew
   std::unique_ptr<TTrayIcon> FTrayIcon;
   std::unique_ptr<TWin32ShareWindow> FShareWindow;  // made at its first opening
+  // Made last, once the controls exist; it goes first (see the destructor).
+  std::unique_ptr<TTalivenForm> FForm;
 };
 
 }  // namespace app

@@ -25,7 +25,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         loop.Run();
         return 0;
       } catch (const std::exception& e) {
-        TalivenForm.ReportError(e.what());
+        TalivenForm.Form().ReportError(e.what());
       }
     }
   } catch (const std::exception& e) {

@@ -53,7 +53,7 @@ FormFixture::FormFixture() {
   form = std::make_unique<TQtFormView>(loop, InFolder("taliven"),
                                        std::make_unique<TRecordingUrlOpener>(opened), notifyArea,
                                        desktop);
-  form->OnErrorReport = [this](const std::string& text) { errors.push_back(text); };
+  form->Form().OnErrorReport = [this](const std::string& text) { errors.push_back(text); };
   notifier = std::make_unique<TLoopNotifier>(
       loop, [this](const std::string& text) { errors.push_back(text); });
 }
@@ -71,7 +71,7 @@ void FormFixture::ShowListening() {
   WriteSettings("[Data]\r\nPort=0\r\n");
   Show();
   ASSERT_EQ(DisplayLines(), std::vector<std::string>{kWaiting});
-  port = form->HttpServer.BoundPort();
+  port = form->Form().HttpServer.BoundPort();
 }
 
 std::string FormFixture::Fetch(const std::string& request) {

@@ -18,20 +18,11 @@
 #include "app/MainForm.h"
 #include "app/MemoLines.h"
 #include "platform/MessageLoop.h"
+#include "tests/form/RecordingUrlOpener.h"
 #include "tests/support/RawClient.h"
 #include "tests/support/TempFolder.h"
 
 namespace app {
-
-// Remembers the addresses it was asked to open instead of starting a browser.
-class TRecordingUrlOpener final : public TUrlOpener {
- public:
-  explicit TRecordingUrlOpener(std::vector<std::string>& opened) : opened_(opened) {}
-  void OpenUrl(const std::string& url) override { opened_.push_back(url); }
-
- private:
-  std::vector<std::string>& opened_;
-};
 
 // Waits, handling the events of both loops, until condition holds; false after 5 seconds.
 template <class Condition>
@@ -81,7 +72,7 @@ class FormFixture : public ::testing::Test {
   std::string Fetch(const std::string& request);
   // The display's lines, the pending ones shown first.
   std::vector<std::string> DisplayLines() const {
-    form->ShowPendingActivityLines();
+    form->Form().ShowPendingActivityLines();
     return MemoLines(*form->DisplayMemo);
   }
   std::string ClientCountCaption() const { return form->ClientCountLabel->text().toStdString(); }

@@ -1,11 +1,10 @@
 // The main window behind its notification-area icon: the icon put in place before the window is
-// shown, HIDE, "Show", a double click, "Exit" while hidden, auto-hide from the settings file, and
-// minimising where the desktop has no notification area.
+// shown, HIDE, "Show", a double click, "Exit" while hidden, and a start whose settings cannot be
+// written. The form's hiding rules without a toolkit are tested in tests/form.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ class WindowHidingTest : public FormFixture {
   void ShowWith(const std::string& moreSettings) {
     WriteSettings("[Data]\r\nPort=0\r\n" + moreSettings);
     Show();
-    ASSERT_TRUE(form->HttpServer.IsListening());
+    ASSERT_TRUE(form->Form().HttpServer.IsListening());
   }
 
   bool IconPresent() const { return notifyArea.Icons().size() == 1; }
@@ -54,7 +53,7 @@ TEST_F(WindowHidingTest, PutsItsIconInPlaceBeforeItIsShown) {
   EXPECT_EQ(form->SysTray.PopupMode(), TPopupMode{pmRightClick});
   EXPECT_EQ(form->SysTray.PopupAlign(), paRight);
   EXPECT_FALSE(form->SysTray.OnIconMouseDown);
-  EXPECT_FALSE(form->HttpServer.IsListening());
+  EXPECT_FALSE(form->Form().HttpServer.IsListening());
 }
 
 TEST_F(WindowHidingTest, HideAndShowKeepTheServerAndTheIcon) {
@@ -62,7 +61,7 @@ TEST_F(WindowHidingTest, HideAndShowKeepTheServerAndTheIcon) {
   form->Button_Hide->click();
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(IconPresent());
-  EXPECT_TRUE(form->HttpServer.IsListening());
+  EXPECT_TRUE(form->Form().HttpServer.IsListening());
 
   form->PopItem_Show->trigger();
   EXPECT_TRUE(form->isVisible());
@@ -125,50 +124,6 @@ TEST_F(WindowHidingTest, ExitWhileHiddenEndsTheProgramWritesTheSettingsAndRemove
   EXPECT_TRUE(errors.empty());
 }
 
-struct AutoHideCase {
-  const char* name;
-  std::optional<std::string> stored;  // the "AutoHide" line, none for a missing key
-  bool hides;
-};
-
-class AutoHideTest : public WindowHidingTest, public testing::WithParamInterface<AutoHideCase> {};
-
-TEST_P(AutoHideTest, FollowsTheSettingsFile) {
-  const AutoHideCase& c = GetParam();
-  ShowWith(c.stored ? "AutoHide=" + *c.stored + "\r\n" : "");
-  EXPECT_EQ(form->CheckBox_AutoHide->isChecked(), c.hides);
-  const std::string settings = ReadSettings();
-  if (c.hides) {
-    // The setting is written back as the box's state, so other values become "1".
-    EXPECT_NE(settings.find("\r\nAutoHide=1\r\n"), std::string::npos) << settings;
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
-    EXPECT_TRUE(IconPresent());
-    EXPECT_FALSE(form->Timer_Hide.IsActive());
-  } else {
-    EXPECT_EQ(settings, "[Data]\r\nPort=0\r\n" + std::string(c.stored ? "AutoHide=0\r\n" : ""));
-    EXPECT_FALSE(form->Timer_Hide.IsActive());
-    EXPECT_TRUE(form->isVisible());
-  }
-  EXPECT_TRUE(errors.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, AutoHideTest,
-                         testing::Values(AutoHideCase{"On", "1", true},
-                                         AutoHideCase{"Off", "0", false},
-                                         AutoHideCase{"Missing", std::nullopt, false},
-                                         AutoHideCase{"OtherNonZero", "2", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(WindowHidingTest, AWindowShownAgainAfterAnAutoHideStaysVisible) {
-  ShowWith("AutoHide=1\r\n");
-  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
-  form->PopItem_Show->trigger();
-  EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->Timer_Hide.IsActive());
-  EXPECT_EQ(DisplayLines(), Lines{kWaiting});
-}
-
 TEST_F(WindowHidingTest, AnUnwritableSettingsFileAtStartKeepsTheWindowVisible) {
   const std::string stored = folder.WriteFile("taliven.ini", "[Data]\r\nPort=0\r\nAutoHide=1\r\n");
   {
@@ -178,25 +133,9 @@ TEST_F(WindowHidingTest, AnUnwritableSettingsFileAtStartKeepsTheWindowVisible) {
   }
   EXPECT_EQ(errors, Lines{"Unable to write to " + InFolder("taliven.ini")});
   EXPECT_TRUE(form->CheckBox_AutoHide->isChecked());
-  EXPECT_FALSE(form->Timer_Hide.IsActive());
+  EXPECT_FALSE(form->Form().Timer_Hide.IsActive());
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(ReadFile(stored), "[Data]\r\nPort=0\r\nAutoHide=1\r\n");
-}
-
-TEST_F(WindowHidingTest, WithoutANotificationAreaHideMinimises) {
-  notifyArea.Available = false;
-  ShowWith("");
-  form->Button_Hide->click();
-  EXPECT_TRUE(form->isVisible());
-  EXPECT_TRUE(form->isMinimized());
-}
-
-TEST_F(WindowHidingTest, WithoutANotificationAreaAutoHideMinimises) {
-  notifyArea.Available = false;
-  ShowWith("AutoHide=1\r\n");
-  ASSERT_TRUE(WaitFor([&] { return form->isMinimized(); }));
-  EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->Timer_Hide.IsActive());
 }
 
 }  // namespace

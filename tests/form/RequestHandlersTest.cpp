@@ -1,8 +1,7 @@
-// The window's request handlers over real sockets: numbering and display lines, the time page,
-// the form recorder with its record file and confirmation page, and the refusals.
+// The form's request handlers over real sockets, on a recording view: numbering and display
+// lines, the time page, the form recorder with its record file and confirmation page, and the
+// refusals.
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
 
 #include <chrono>
 #include <ctime>
@@ -17,7 +16,8 @@
 
 #include "app/MyHttpConnection.h"
 #include "platform/DateTimeText.h"
-#include "tests/app/FormFixture.h"
+#include "tests/form/FormFixture.h"
+#include "tests/support/RawClient.h"
 
 namespace app {
 namespace {
@@ -64,8 +64,7 @@ std::string Post(const std::string& path, const std::string& body) {
 
 // The local date and time of a moment.
 platform::LocalDateTime LocalAt(std::time_t moment) {
-  std::tm tm{};
-  localtime_r(&moment, &tm);
+  const std::tm tm = *std::localtime(&moment);  // the tests run on one thread
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
@@ -90,11 +89,11 @@ Lines CrLfLines(const std::string& text) {
   return lines;
 }
 
-class RequestHandlersTest : public FormFixture {
+class RequestHandlersTest : public RecordedFormFixture {
  protected:
   void SetUp() override { ShowListening(); }
 
-  std::string RecordFile() const { return ReadFile(InFolder("CgiFrm1.txt")); }
+  std::string RecordFile() const { return testing_support::ReadWholeFile(InFolder("CgiFrm1.txt")); }
   Lines Records() const { return WithoutTimes(CrLfLines(RecordFile())); }
   // The display after "Server is waiting for connections", time stamps made comparable.
   Lines Activity() const {
@@ -110,15 +109,6 @@ class RequestHandlersTest : public FormFixture {
   }
   bool WaitForLines(std::size_t count) {
     return WaitFor([&] { return DisplayLines().size() == count; });
-  }
-  // Sends without blocking while the server runs, for more bytes than the socket buffers hold.
-  static bool SendWhileServing(RawClient& client, std::string_view bytes) {
-    return WaitFor([&] {
-      const ssize_t n =
-          ::send(client.Fd(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-      return bytes.empty();
-    });
   }
 };
 
@@ -168,7 +158,7 @@ TEST_F(RequestHandlersTest, OnlyAGetOfTheWholePathIsTheTimePage) {
 }
 
 TEST_F(RequestHandlersTest, RangeRequestsAreShownAsAnyOtherAndTheTimePageIgnoresThem) {
-  form->DisplayHeaderCheckBox->setChecked(true);
+  SetChecked(TFormCheckBox::DisplayHeader, true);
   folder.WriteFile("clip.webm", "0123456789");
   const std::string part = Fetch("GET /clip.webm HTTP/1.1\r\nRange: bytes=2-4\r\n\r\n");
   EXPECT_TRUE(StartsWith(part,
@@ -184,7 +174,7 @@ TEST_F(RequestHandlersTest, RangeRequestsAreShownAsAnyOtherAndTheTimePageIgnores
 }
 
 TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) {
-  form->DisplayHeaderCheckBox->setChecked(true);
+  SetChecked(TFormCheckBox::DisplayHeader, true);
   Fetch("GET /a.htm HTTP/1.1\r\nUser-Agent: t\r\n\r\n");
   Fetch("HEAD /b.htm HTTP/1.1\r\nUser-Agent: t\r\n\r\n");
   // Any other POST is refused and closed; its body is dropped unseen.
@@ -193,9 +183,9 @@ TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) 
             (Lines{"[T 127.0.0.1] 1: GET /a.htm", "HDR1) User-Agent: t", "2: HEAD /b.htm",
                    "3: POST /c", "HDR1) Host: here", "HDR2) Content-Length: 13"}));
 
-  form->ClearButton->click();
-  form->StopButton->click();
-  form->StartButton->click();
+  Click(&TTalivenForm::ClearButtonClick);
+  Click(&TTalivenForm::StopButtonClick);
+  Click(&TTalivenForm::StartButtonClick);
   port = form->HttpServer.BoundPort();
   Fetch("HEAD / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(WithoutTimes(DisplayLines()), (Lines{"Server stopped", kWaiting, "4: HEAD /"}));
@@ -204,7 +194,7 @@ TEST_F(RequestHandlersTest, NumbersGetHeadAndPostTogetherAcrossClearAndRestart) 
 
 // What a client sent never starts a line of its own on the display: control bytes are escaped.
 TEST_F(RequestHandlersTest, ShowsControlBytesFromClientsEscaped) {
-  form->DisplayHeaderCheckBox->setChecked(true);
+  SetChecked(TFormCheckBox::DisplayHeader, true);
   Fetch("GET /a\r[09:40:00\t10.0.0.9]\t7:\tGET\t/forged HTTP/1.0\r\nX: 1\x1b[2J\x9f\xa0\r\n\r\n");
   Fetch("HEAD /b\x85\x7f HTTP/1.0\r\n\r\n");
   Fetch(Post(kRecorder, std::string("FirstName=A\r\n\0B", 15)));
@@ -233,7 +223,7 @@ TEST_F(RequestHandlersTest, RecordsABodyWhateverPiecesItComesIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form->ClearButton->click();
+    Click(&TTalivenForm::ClearButtonClick);
     const std::string before = platform::FormatDateTime("YYYYMMDD HHNNSS ", platform::Now());
     RawClient client(port);
     for (std::size_t i = 0; i < c.pieces.size(); ++i) {
@@ -264,7 +254,7 @@ TEST_F(RequestHandlersTest, APostToTheRecorderAndAGetShareOneConnection) {
                               "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 8\r\n";
   for (const bool together : {true, false}) {
     SCOPED_TRACE(together ? "sent together" : "sent one after the other");
-    form->ClearButton->click();
+    Click(&TTalivenForm::ClearButtonClick);
     RawClient client(port);
     if (together) {
       client.Send(post + body + get);
@@ -364,41 +354,6 @@ TEST_F(RequestHandlersTest, BodiesOfTwoClientsAreKeptApart) {
   EXPECT_EQ(Records(), (Lines{"T Ann.@127.0.0.1", "T Bob.@127.0.0.1"}));
 }
 
-// A link in the record file's place, to a file of the user or to none, is refused as a folder
-// there is: a visitor's line never reaches where it leads.
-TEST_F(RequestHandlersTest, ARecordThatCannotBeWrittenIsNotConfirmed) {
-  const std::string profile = folder.WriteFile("profile", "echo hello\n");
-  const std::string record = InFolder("CgiFrm1.txt");
-  struct Case {
-    std::function<void()> plant;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {[&] { folder.MakeFolder("CgiFrm1.txt"); }, "Is a directory"},
-      {[&] { std::filesystem::create_symlink(profile, record); },
-       "Too many levels of symbolic links"},
-      {[&] { std::filesystem::create_symlink(InFolder("missing"), record); },
-       "Too many levels of symbolic links"},
-  };
-  Lines shown;
-  for (const Case& c : cases) {
-    c.plant();
-    EXPECT_EQ(Fetch(Post(kRecorder, "FirstName=x;echo INJECTED;#&LastName=B")),
-              HtmlAnswer("HTTP/1.0 500 Internal Server Error",
-                         kPageHead + "<BODY><H2>Your data could not be recorded:</H2>\r\n<P>"
-                                     "x;echo INJECTED;#.B@127.0.0.1</P></BODY></HTML>\r\n"))
-        << c.reason;
-    shown.insert(shown.end(), {std::to_string(shown.size() / 3 + 1) + ": POST " + kRecorder,
-                               "Data: 'FirstName=x;echo INJECTED;#&LastName=B'",
-                               "*** Unable to write CgiFrm1.txt: " + c.reason + " ***"});
-    EXPECT_EQ(Activity(), shown);
-    std::filesystem::remove(record);
-  }
-  EXPECT_EQ(ReadFile(profile), "echo hello\n");
-  EXPECT_FALSE(std::filesystem::exists(InFolder("missing")));
-  EXPECT_TRUE(errors.empty());
-}
-
 TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
   const char* const lengths[] = {
       "",  // no content-length header
@@ -408,7 +363,7 @@ TEST_F(RequestHandlersTest, LengthsThatCannotBeTakenAreRefused) {
       "Content-Length: 2147483647\r\n",
   };
   for (const char* length : lengths) {
-    form->ClearButton->click();
+    Click(&TTalivenForm::ClearButtonClick);
     // Closed by the server, kept or not: the answer ends although the client never ends its
     // body.
     RawClient client(port);
@@ -440,11 +395,11 @@ TEST_F(RequestHandlersTest, ABodyThatStopsComingEndsWithoutARecord) {
   RawClient client(port);
   client.Send(PostHeader(kRecorder, "Content-Length: 30\r\n") + "FirstName=Ann");
   ASSERT_TRUE(WaitFor([&] { return DataLines().size() == 1; }));
-  ASSERT_TRUE(WaitFor([&] { return ClientCountCaption() == "1 clients"; }));
+  ASSERT_TRUE(WaitFor([&] { return view.ClientCount == "1 clients"; }));
   const Lines shown = DisplayLines();
   ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
   EXPECT_EQ(client.Received(), "");
-  EXPECT_TRUE(WaitFor([&] { return ClientCountCaption() == "0 clients"; })) << ClientCountCaption();
+  EXPECT_TRUE(WaitFor([&] { return view.ClientCount == "0 clients"; })) << view.ClientCount;
   EXPECT_EQ(DisplayLines(), shown);
   EXPECT_FALSE(std::filesystem::exists(InFolder("CgiFrm1.txt")));
   Fetch("HEAD /index.htm HTTP/1.0\r\n\r\n");
@@ -455,7 +410,7 @@ TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
   const std::string body = "FirstName=Big&LastName=Top&pad=" + std::string(65536 - 31, 'a');
   ASSERT_EQ(body.size(), 65536u);
   RawClient client(port);
-  ASSERT_TRUE(SendWhileServing(client, Post(kRecorder, body)));
+  ASSERT_TRUE(testing_support::SendWhileRunning(loop, client, Post(kRecorder, body)));
   ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
   EXPECT_EQ(client.Received(), ConfirmationPage("Big.Top@127.0.0.1"));
   EXPECT_EQ(DataLines().back(), "Data: '" + body.substr(0, 1000) + "' ... (65536 bytes)");
@@ -466,7 +421,7 @@ TEST_F(RequestHandlersTest, TakesABodyOf64KiB) {
 // refresh, which comes at most every 40 ms; the log gets the display's lines at the refresh,
 // also those that wait when it closes.
 TEST_F(RequestHandlersTest, ATrickledBodyLeavesOneDataLinePerRefreshInDisplayAndLog) {
-  form->WriteLogFileCheckBox->setChecked(true);
+  SetChecked(TFormCheckBox::WriteLogFile, true);
   const std::string body = "FirstName=Ann&LastName=" + std::string(1100 - 23, 'x');
   RawClient client(port);
   client.Send(PostHeader(kRecorder, "Content-Length: 1100\r\n"));
@@ -482,17 +437,56 @@ TEST_F(RequestHandlersTest, ATrickledBodyLeavesOneDataLinePerRefreshInDisplayAnd
   client.Send(body.substr(body.size() - kPiece));  // the connection ends after the answer
   ASSERT_TRUE(WaitFor([&] { return client.Poll(); }));
   const auto refreshes = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(40);
-  form->WriteLogFileCheckBox->setChecked(false);
+  SetChecked(TFormCheckBox::WriteLogFile, false);
 
   const Lines data = DataLines();
   ASSERT_FALSE(data.empty());
   EXPECT_LE(static_cast<long long>(data.size()), refreshes + 2) << "of 110 arrivals";
   EXPECT_EQ(data.back(), "Data: '" + body.substr(0, 1000) + "' ... (1100 bytes)");
-  Lines logged = CrLfLines(ReadFile(InFolder("taliven.log")));
+  Lines logged = CrLfLines(testing_support::ReadWholeFile(InFolder("taliven.log")));
   ASSERT_GE(logged.size(), 2u);
   const Lines shown = DisplayLines();
   EXPECT_EQ(Lines(logged.begin() + 1, logged.end() - 1), Lines(shown.begin() + 1, shown.end()));
   EXPECT_EQ(Records(), Lines{"T Ann." + std::string(1077, 'x') + "@127.0.0.1"});
+}
+
+// Links, and the system's texts for the errors they cause, are those of POSIX; the Windows
+// build checks its own file calls in platform_tests.
+#ifndef _WIN32
+
+// A link in the record file's place, to a file of the user or to none, is refused as a folder
+// there is: a visitor's line never reaches where it leads.
+TEST_F(RequestHandlersTest, ARecordThatCannotBeWrittenIsNotConfirmed) {
+  const std::string profile = folder.WriteFile("profile", "echo hello\n");
+  const std::string record = InFolder("CgiFrm1.txt");
+  struct Case {
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {[&] { folder.MakeFolder("CgiFrm1.txt"); }, "Is a directory"},
+      {[&] { std::filesystem::create_symlink(profile, record); },
+       "Too many levels of symbolic links"},
+      {[&] { std::filesystem::create_symlink(InFolder("missing"), record); },
+       "Too many levels of symbolic links"},
+  };
+  Lines shown;
+  for (const Case& c : cases) {
+    c.plant();
+    EXPECT_EQ(Fetch(Post(kRecorder, "FirstName=x;echo INJECTED;#&LastName=B")),
+              HtmlAnswer("HTTP/1.0 500 Internal Server Error",
+                         kPageHead + "<BODY><H2>Your data could not be recorded:</H2>\r\n<P>"
+                                     "x;echo INJECTED;#.B@127.0.0.1</P></BODY></HTML>\r\n"))
+        << c.reason;
+    shown.insert(shown.end(), {std::to_string(shown.size() / 3 + 1) + ": POST " + kRecorder,
+                               "Data: 'FirstName=x;echo INJECTED;#&LastName=B'",
+                               "*** Unable to write CgiFrm1.txt: " + c.reason + " ***"});
+    EXPECT_EQ(Activity(), shown);
+    std::filesystem::remove(record);
+  }
+  EXPECT_EQ(testing_support::ReadWholeFile(profile), "echo hello\n");
+  EXPECT_FALSE(std::filesystem::exists(InFolder("missing")));
+  EXPECT_TRUE(errors.empty());
 }
 
 // The program's own files are refused by what they are and by their names in any spelling,
@@ -597,9 +591,9 @@ TEST_F(RequestHandlersTest, OwnFilesMadeAfterTheStartAreRefusedThroughLinks) {
   ASSERT_TRUE(StartsWith(Fetch("GET /index.htm HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK\r\n"));
   Fetch(Post(kRecorder, "FirstName=Ann&LastName=Smith"));
   ASSERT_EQ(Records(), Lines{"T Ann.Smith@127.0.0.1"});
-  form->WriteLogFileCheckBox->setChecked(true);
-  form->CheckBox_AutoHide->setChecked(true);  // writes the settings file anew, by rename
-  form->CheckBox_AutoHide->setChecked(false);
+  SetChecked(TFormCheckBox::WriteLogFile, true);
+  SetChecked(TFormCheckBox::AutoHide, true);  // writes the settings file anew, by rename
+  SetChecked(TFormCheckBox::AutoHide, false);
   std::filesystem::create_hard_link(InFolder("CgiFrm1.txt"), InFolder("record.txt"));
   std::filesystem::create_hard_link(InFolder("taliven.log"), InFolder("log.txt"));
   std::filesystem::create_hard_link(InFolder("taliven.ini"), InFolder("settings.txt"));
@@ -609,6 +603,8 @@ TEST_F(RequestHandlersTest, OwnFilesMadeAfterTheStartAreRefusedThroughLinks) {
         << path;
   }
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace app
