@@ -80,6 +80,8 @@ class TTalivenForm {
   void StopButtonClick();
   void ClearButtonClick();
   void WriteLogFileCheckBoxClick();
+  // The share window's folder-listing box, clicked to the state given.
+  void ListFoldersCheckBoxClick(bool checked);
   void Image_BannerClick();
   void PngSpeedButton1Click();
   void Button_HideClick();
