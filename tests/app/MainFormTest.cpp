@@ -194,13 +194,13 @@ TEST_F(MainFormTest, ClearEmptiesOnlyTheDisplay) {
   EXPECT_EQ(DisplayLines(), Lines{kStopped});
 }
 
-TEST_F(MainFormTest, ClosingCreatesTheSettingsFileWithFiveKeysInOrder) {
+TEST_F(MainFormTest, ClosingCreatesTheSettingsFileWithSixKeysInOrder) {
   ShowListening();
   std::filesystem::remove(InFolder("taliven.ini"));
   ASSERT_TRUE(form->close());
   EXPECT_EQ(ReadSettings(), "[Data]\r\nDocDir=" + InFolder("") +
                                 "\r\nDefaultDoc=index.htm\r\nPort=0\r\nDisplayHeader=0\r\n"
-                                "LogToFile=0\r\n");
+                                "LogToFile=0\r\nListFolders=0\r\n");
 }
 
 // A settings file planted as a link to a file of the user: closing replaces the link by a
@@ -213,7 +213,8 @@ TEST_F(MainFormTest, ClosingReplacesALinkedSettingsFileNotWhatItLeadsTo) {
   ASSERT_TRUE(form->close());
   EXPECT_FALSE(std::filesystem::is_symlink(InFolder("taliven.ini")));
   EXPECT_EQ(ReadSettings(), "echo hello\n\n[Data]\nDocDir=" + InFolder("") +
-                                "\nDefaultDoc=index.htm\nPort=0\nDisplayHeader=0\nLogToFile=0\n");
+                                "\nDefaultDoc=index.htm\nPort=0\nDisplayHeader=0\nLogToFile=0\n"
+                                "ListFolders=0\n");
   EXPECT_EQ(ReadFile(profile), "echo hello\n");
 }
 
@@ -240,7 +241,7 @@ TEST_F(MainFormTest, KeysThatAreNeverReadChangeNothing) {
   ASSERT_TRUE(form->close());
   EXPECT_EQ(ReadSettings(), "; kept\r\n[Other]\r\nA=1\r\n\r\n[data]\r\nDocDir=" + InFolder("") +
                                 "\r\nDefaultDoc=index.htm\r\nport=0\r\nDisplayHeader=0\r\n"
-                                "LogToFile=0\r\n");
+                                "LogToFile=0\r\nListFolders=0\r\n");
 }
 
 // Each close attempt runs the close handling; its report follows once the close event is over.
