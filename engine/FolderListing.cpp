@@ -13,8 +13,9 @@
 namespace engine {
 namespace {
 
-// Readable on a phone: a viewport line, 18 px text, rows at least 44 px tall (a finger's
-// target); the whole row is the link. No script, no outside resource.
+// Readable on a phone: a viewport line, 18 px text (16 px for the size and date, stacked so that
+// the name keeps most of a narrow screen), links at least 44 px tall (a finger's target). No
+// script, no outside resource.
 constexpr std::string_view kPageStart =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -24,11 +25,12 @@ constexpr std::string_view kPageStyle =
     "body{font:18px/1.4 sans-serif;margin:0 auto;padding:8px 12px;max-width:60em}\n"
     "h1{font-size:20px;overflow-wrap:anywhere}\n"
     "table{border-collapse:collapse;width:100%}\n"
-    "td{border-top:1px solid #ddd;height:44px;padding:0 8px 0 0}\n"
-    "td a{display:block;line-height:44px;overflow-wrap:anywhere}\n"
+    "td{border-top:1px solid #ddd;padding:0}\n"
     "td.n{width:100%}\n"
-    "td.s,td.d{white-space:nowrap;text-align:right;color:#555;font-size:16px}\n"
-    "@media (max-width:600px){td.d{display:none}}\n"
+    "td.n a{display:flex;align-items:center;min-height:44px;padding:2px 0;"
+    "overflow-wrap:anywhere}\n"
+    "td.i{white-space:nowrap;text-align:right;color:#555;font-size:16px;line-height:1.3;"
+    "padding:4px 0 4px 12px}\n"
     "</style></head>\n<body>\n<h1>Index of ";
 constexpr std::string_view kPageEnd = "</body></html>\n";
 
@@ -67,10 +69,12 @@ void AppendRow(std::string& out, std::string_view link, std::string_view shown,
   out += link;
   out += "\">";
   out += shown;
-  out += "</a></td><td class=\"s\">";
+  out += "</a></td><td class=\"i\">";
   out += size;
-  out += "</td><td class=\"d\">";
-  out += date;
+  if (!date.empty()) {
+    out += "<br>";
+    out += date;
+  }
   out += "</td></tr>\n";
 }
 

@@ -106,7 +106,7 @@ TEST_F(FolderAnswerTest, ListsTheTopWithEscapedNamesAndNothingHidden) {
   EXPECT_TRUE(Has(body, ">100%#?.txt</a>"));
   EXPECT_TRUE(Has(body, ">caf\xC3\xA9.txt</a>"));
   EXPECT_TRUE(Has(body, ">latin%E9.txt</a>"));
-  EXPECT_TRUE(Has(body, ">two words.mp4</a></td><td class=\"s\">1.5 KB</td>"));
+  EXPECT_TRUE(Has(body, ">two words.mp4</a></td><td class=\"i\">1.5 KB<br>2023-11-1"));
   EXPECT_FALSE(Has(body, "../"));  // the top has no parent
   for (const char* never :
        {"hidden", ".git", "own.dat", "pipe", "outlink", "secretlink", "dangling"}) {

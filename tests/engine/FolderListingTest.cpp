@@ -132,18 +132,18 @@ TEST(FolderListingTest, PageIsAPhoneSizedTableOfPlainLinks) {
             std::string::npos);
   EXPECT_NE(page.find("<title>Index of /films/caf\xC3\xA9/</title>"), std::string::npos);
   EXPECT_NE(page.find("font:18px"), std::string::npos);
-  EXPECT_NE(page.find("height:44px"), std::string::npos);
+  EXPECT_NE(page.find("min-height:44px"), std::string::npos);
   for (const char* outside : {"<script", "src=", "http:", "https:", "url(", "@import"}) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
-  EXPECT_EQ(Rows(page), (std::vector<std::string>{
-                            "<td class=\"n\"><a href=\"../\">../</a></td><td class=\"s\"></td>"
-                            "<td class=\"d\"></td>",
-                            "<td class=\"n\"><a href=\"sub%20dir/\">sub dir/</a></td><td "
-                            "class=\"s\">-</td><td class=\"d\">2025-12-31 23:59</td>",
-                            "<td class=\"n\"><a href=\"clip%20%3C1%3E.mp4\">clip &lt;1&gt;.mp4</a>"
-                            "</td><td class=\"s\">1.5 KB</td><td class=\"d\">2026-03-04 05:06</td>",
-                        }));
+  EXPECT_EQ(Rows(page),
+            (std::vector<std::string>{
+                "<td class=\"n\"><a href=\"../\">../</a></td><td class=\"i\"></td>",
+                "<td class=\"n\"><a href=\"sub%20dir/\">sub dir/</a></td>"
+                "<td class=\"i\">-<br>2025-12-31 23:59</td>",
+                "<td class=\"n\"><a href=\"clip%20%3C1%3E.mp4\">clip &lt;1&gt;.mp4</a></td>"
+                "<td class=\"i\">1.5 KB<br>2026-03-04 05:06</td>",
+            }));
   // At the top there is no parent to go to.
   EXPECT_EQ(Rows(FolderListingPage("/", true, entries, 0)).size(), 2);
 }
