@@ -1,6 +1,7 @@
 // One accepted HTTP client: reads a request line and its header lines, names the document,
 // raises the method's event and answers with the document (or the byte range of it that the
-// request asks for), a prepared stream or "404 Not Found", one piece per data-sent event.
+// request asks for), a prepared stream, while folders are listed a folder's listing or its
+// redirect (FolderAnswers.cpp), or "404 Not Found", one piece per data-sent event.
 #pragma once
 
 #include <cstdint>
