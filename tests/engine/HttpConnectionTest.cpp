@@ -1061,8 +1061,7 @@ TEST_F(HttpConnectionTest, ClosesWithTheAnswerToItsThousandthRequest) {
   }
   expected += DocumentHead("HTTP/1.1", "text/plain", 12, false);
   // A thousand rounds of the loop take some seconds under wine.
-  ASSERT_TRUE(RunLoopUntil(
-      loop, [&] { return client.Poll(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return client.Poll(); }, std::chrono::seconds(60)));
   EXPECT_EQ(client.Received(), expected);
   EXPECT_EQ(Events.size(), static_cast<std::size_t>(kMaxRequestsPerConnection));
   EXPECT_EQ(Connections, 1);
