@@ -9,16 +9,13 @@
 
 #include <utility>
 
+#include "app/ByteText.h"
 #include "app/MemoLines.h"
 #include "app/ProgramIcon.h"
 
 namespace app {
 
 namespace {
-
-QString FromBytes(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // Holds back the repainting of a control while it is changed, whatever happens meanwhile.
 class TRepaintSuspension {
@@ -121,11 +118,11 @@ QCheckBox& TQtFormView::CheckBox(TFormCheckBox box) const {
 }
 
 std::string TQtFormView::PortText() const {
-  return PortEdit->text().toLatin1().toStdString();
+  return TextAsBytes(PortEdit->text());
 }
 
 void TQtFormView::SetPortText(const std::string& text) {
-  PortEdit->setText(FromBytes(text));
+  PortEdit->setText(BytesAsText(text));
 }
 
 void TQtFormView::ShowServerState(bool listening) {
@@ -145,7 +142,7 @@ void TQtFormView::SetCheckedQuietly(TFormCheckBox box, bool checked) {
 }
 
 void TQtFormView::SetClientCountText(const std::string& text) {
-  ClientCountLabel->setText(FromBytes(text));
+  ClientCountLabel->setText(BytesAsText(text));
 }
 
 void TQtFormView::ClearActivityDisplay() {
@@ -185,7 +182,7 @@ void TQtFormView::QuitProgram() {
 }
 
 void TQtFormView::ShowErrorMessage(const std::string& text) {
-  QMessageBox::critical(this, windowTitle(), FromBytes(text));
+  QMessageBox::critical(this, windowTitle(), BytesAsText(text));
 }
 
 void TQtFormView::ShowShareWindow(std::function<TShareTarget()> source,

@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "app/ByteText.h"
 #include "app/DisplayLines.h"
 
 namespace app {
@@ -13,10 +14,6 @@ namespace {
 // Only the final paragraph separator: nothing typed or appended.
 bool IsEmpty(const QTextDocument& document) {
   return document.characterCount() <= 1;
-}
-
-QString FromBytes(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace
@@ -32,7 +29,7 @@ void AppendMemoLine(QPlainTextEdit& memo, const std::string& text) {
   cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
   if (!IsEmpty(document)) cursor.insertBlock();
-  cursor.insertText(FromBytes(ToDisplayText(text)));
+  cursor.insertText(BytesAsText(ToDisplayText(text)));
   cursor.endEditBlock();
 }
 
@@ -51,7 +48,7 @@ void AppendMemoLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::strin
     cursor.removeSelectedText();
   }
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(FromBytes(change.inserted));
+  cursor.insertText(BytesAsText(change.inserted));
   cursor.endEditBlock();
 }
 
@@ -65,7 +62,7 @@ std::vector<std::string> MemoLines(const QPlainTextEdit& memo) {
   std::vector<std::string> lines;
   if (IsEmpty(*memo.document())) return lines;
   for (QTextBlock block = memo.document()->firstBlock(); block.isValid(); block = block.next()) {
-    lines.push_back(block.text().toLatin1().toStdString());
+    lines.push_back(TextAsBytes(block.text()));
   }
   return lines;
 }

@@ -13,7 +13,7 @@
 #include "app/FormRecord.h"
 #include "engine/DocumentName.h"
 #include "engine/UrlDecode.h"
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 #include "platform/DateTimeText.h"
 #include "platform/InOutError.h"
 #include "platform/LocalAddress.h"
@@ -43,14 +43,6 @@ constexpr std::string_view kRecorderPath = "/cgi-bin/cgifrm1.exe";
 constexpr std::int32_t kMaxPostedLength = 65536;
 // The recorder takes the bytes that have arrived in pieces of this size.
 constexpr int kPostedPieceSize = 4096;
-
-// The text without blanks and control characters at either end.
-std::string TrimBlanks(std::string_view text) {
-  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 // One of the log's own bracketed lines: "[" + the local date and time + " " + text + "]".
 std::string LogMarkLine(std::string_view text) {
@@ -245,9 +237,8 @@ void TTalivenForm::WriteSettings() {
 }
 
 void TTalivenForm::StartButtonClick() {
-  HttpServer.DocDir = FProgramDir;
-  HttpServer.DefaultDoc = "index.htm";
-  const std::string port = TrimBlanks(FView.PortText());
+  engine::ServeFolder(HttpServer, FProgramDir);
+  const std::string port(platform::TrimControlsAndBlanks(FView.PortText()));
   HttpServer.SetPort(port);
   HttpServer.SetClientClass<TMyHttpConnection>();
   // Asked again at each start: the folder's disk decides whether identities may be remembered.

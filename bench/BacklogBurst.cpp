@@ -15,7 +15,7 @@
 
 #include "platform/ListenSocket.h"
 #include "platform/MessageLoop.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace {
 

@@ -35,7 +35,7 @@ class Counter : public platform::MessageTarget {
     if (++count_ == limit_) {
       Loop().Quit();
     } else if (ping_pong_) {
-      PostMessage(platform::WM_USER);
+      Post(platform::kFirstOwnMessage);
     }
   }
 
@@ -51,7 +51,7 @@ void PostedMessages() {
     MessageLoop loop;
     Counter counter(loop, kMessages, false);
     const auto start = Clock::now();
-    for (long i = 0; i < kMessages; ++i) counter.PostMessage(platform::WM_USER);
+    for (long i = 0; i < kMessages; ++i) counter.Post(platform::kFirstOwnMessage);
     loop.Run();
     const double seconds = SecondsSince(start);
     std::printf("posted messages, all queued first:      %10.0f per second (%ld in %.3f s)\n",
@@ -61,7 +61,7 @@ void PostedMessages() {
     MessageLoop loop;
     Counter counter(loop, kMessages, true);
     const auto start = Clock::now();
-    counter.PostMessage(platform::WM_USER);
+    counter.Post(platform::kFirstOwnMessage);
     loop.Run();
     const double seconds = SecondsSince(start);
     std::printf("posted messages, one re-posted per round: %8.0f per second (%ld in %.3f s)\n",
@@ -113,7 +113,7 @@ double TransferSeconds() {
     if (received >= kTotal) s.Loop().Quit();
   };
   const auto start = Clock::now();
-  receiver.Dup(ConnectTo(listener.BoundPort()));
+  receiver.TakeOver(ConnectTo(listener.BoundPort()));
   loop.Run();
   return SecondsSince(start);
 }

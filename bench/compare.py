@@ -166,7 +166,7 @@ class Server:
 class DocServe(Server):
     def __init__(self, work, fixtures, build, addr="127.0.0.1"):
         super().__init__("docserve", "docserve (engine)", work, fixtures, addr)
-        self.binary = build / "bench" / "docserve"
+        self.binary = build / "tools" / "docserve" / "docserve"
 
     def command(self):
         return [str(self.binary), str(self.fixtures), str(self.port), self.addr]

@@ -68,7 +68,7 @@ def make_fixtures(folder):
 def server_command(kind, build, work, fixtures, port):
     """The command and environment of the server under test."""
     if kind == "docserve":
-        return [str(build / "bench" / "docserve"), str(fixtures), str(port), "127.0.0.1"], None
+        return [str(build / "tools" / "docserve" / "docserve"), str(fixtures), str(port), "127.0.0.1"], None
     stage = work / "stage"
     if not stage.exists():
         stage.mkdir()

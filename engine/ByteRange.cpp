@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 
 namespace engine {
 
@@ -69,19 +69,12 @@ TByteRange DecideByteRange(std::optional<std::string_view> range,
   return DecideOneRange(range_text, size);
 }
 
-std::string_view TrimBlanksAndTabs(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<std::string_view> LastHeaderValue(const std::vector<std::string>& lines,
                                                 std::string_view name) {
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     const std::string_view text = *line;
     if (platform::EqualsIgnoringAsciiCase(text.substr(0, name.size()), name)) {
-      return TrimBlanksAndTabs(text.substr(name.size()));
+      return platform::TrimBlanksAndTabs(text.substr(name.size()));
     }
   }
   return std::nullopt;

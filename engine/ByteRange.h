@@ -33,9 +33,6 @@ TByteRange DecideByteRange(std::optional<std::string_view> range,
                            std::optional<std::string_view> if_range, std::int64_t size,
                            std::string_view last_modified);
 
-// A header value without the blanks and TABs that may surround it.
-std::string_view TrimBlanksAndTabs(std::string_view text);
-
 // The value of the last of `lines` that starts with `name` (its colon included, ASCII case
 // ignored), without the blanks and TABs around it; nullopt when no line does.
 std::optional<std::string_view> LastHeaderValue(const std::vector<std::string>& lines,

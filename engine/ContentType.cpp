@@ -1,6 +1,6 @@
 #include "engine/ContentType.h"
 
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 
 #include <array>
 #include <cstddef>

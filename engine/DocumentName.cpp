@@ -2,7 +2,7 @@
 
 #include "engine/UrlDecode.h"
 #include "engine/WindowsName.h"
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 #include "platform/PathRules.h"
 
 #include <algorithm>
@@ -122,11 +122,6 @@ std::unique_ptr<platform::TFileStream> OpenPresentDocument(std::string_view docD
   const std::string name = ResolveDocumentName(docDir, document);
   if (name.empty()) return nullptr;
   return platform::TFileStream::OpenRegularFile(name, status);
-}
-
-bool IsDocumentPresent(std::string_view docDir, std::string_view document) {
-  platform::TFileStatus status;
-  return OpenPresentDocument(docDir, document, status) != nullptr;
 }
 
 }  // namespace engine

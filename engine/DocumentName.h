@@ -15,7 +15,7 @@ namespace engine {
 // "%2F" at the end names a folder, not its default document). Only the path is decoded: the
 // folder and default document names are taken as they stand. A decoded "%2F" is a separator,
 // a decoded backslash an ordinary byte (a separator under the Windows rule, which also turns
-// every slash into a backslash), and "%00" a zero byte (which IsDocumentPresent refuses).
+// every slash into a backslash), and "%00" a zero byte (which the presence test refuses).
 std::string BuildDocumentName(std::string_view docDir, std::string_view path,
                               std::string_view defaultDoc,
                               platform::TNameRule rule = platform::kNativeNameRule);
@@ -50,8 +50,5 @@ std::string ResolveDocumentName(std::string_view docDir, std::string_view docume
 std::unique_ptr<platform::TFileStream> OpenPresentDocument(std::string_view docDir,
                                                            std::string_view document,
                                                            platform::TFileStatus& status);
-
-// True when OpenPresentDocument finds the document. The file is closed again at once.
-bool IsDocumentPresent(std::string_view docDir, std::string_view document);
 
 }  // namespace engine

@@ -66,7 +66,7 @@
 #include "engine/DocumentName.h"
 #include "engine/HtmlEscape.h"
 #include "engine/KeepDecision.h"
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 #include "platform/FileStream.h"
 #include "platform/IntegerText.h"
 #include "platform/MemoryStream.h"
@@ -88,14 +88,6 @@ std::string_view NextToken(std::string_view line, std::size_t& pos) {
   const std::size_t start = pos;
   while (pos < line.size() && line[pos] != ' ') ++pos;
   return line.substr(start, pos - start);
-}
-
-// Drops leading and trailing bytes up to the blank, control bytes included.
-std::string_view TrimControlAndBlanks(std::string_view text) {
-  auto low = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!text.empty() && low(text.front())) text.remove_prefix(1);
-  while (!text.empty() && low(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // True when text holds a control byte (below the blank, or DEL).
@@ -314,7 +306,7 @@ void THttpConnection::ParseRequestLine() {
 
   std::string version(NextToken(line, pos));
   UpperCaseAscii(version);
-  const std::string_view trimmed = TrimControlAndBlanks(version);
+  const std::string_view trimmed = platform::TrimControlsAndBlanks(version);
   // Every status line starts with the version: a bare CR or another control byte in it would
   // let the request write lines of its own into the answer.
   if (trimmed.empty() || HasControlByte(trimmed)) {
@@ -608,7 +600,7 @@ void THttpConnection::AnswerDataSent(platform::TCustomLineSocket&, std::uint16_t
   // Only the header of an empty file can still wait in the queue; it must leave first.
   if (BufferedByteCount() > 0) Send(nullptr, 0);
   if (!keeps_) ShutDown(1);
-  PostMessage(WM_ANSWER_DONE);
+  Post(WM_ANSWER_DONE);
 }
 
 void THttpConnection::Await(Waiting What, Clock::time_point Since) {

@@ -20,7 +20,7 @@
 namespace engine {
 
 // Posted by the stream sender to the connection itself when a streamed answer has ended.
-inline constexpr unsigned WM_ANSWER_DONE = platform::WM_USER + 40;
+inline constexpr unsigned WM_ANSWER_DONE = platform::kFirstOwnMessage + 40;
 
 // The most that a request line and its header lines may take, line ends included, each stored
 // header line with kHeaderLineCost added.

@@ -169,9 +169,6 @@ void THttpServer::ListenerClientCreate(platform::TClientSocket& Client) {
 void THttpServer::ListenerClientConnect(platform::TClientSocket& Client, std::uint16_t Error) {
   // Every client comes from ClientClass, so it is a THttpConnection.
   auto& connection = static_cast<THttpConnection&>(Client);
-  connection.SetLineMode(true);
-  connection.LineEdit = false;
-  connection.LineEnd = '\n';
   connection.DocDir = DocDir;
   connection.DefaultDoc = DefaultDoc;
   connection.Timeouts = Timeouts;
@@ -223,6 +220,13 @@ void THttpServer::SweepTimeouts() {
     }
   }
   ArmSweep();
+}
+
+void ServeFolder(THttpServer& server, const std::string& folder) {
+  server.DocDir = folder;
+  server.DefaultDoc = "index.htm";
+  server.LingerOnOff = platform::wsLingerOn;
+  server.LingerTimeout = 1;
 }
 
 }  // namespace engine

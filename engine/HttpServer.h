@@ -122,4 +122,8 @@ class THttpServer {
   std::string addr_ = "0.0.0.0";
 };
 
+// How the window serves its folder (and docserve any folder): "index.htm" as the default
+// document, and a closing that waits up to a second for the last answer to leave.
+void ServeFolder(THttpServer& server, const std::string& folder);
+
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/ByteRange.h"
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 #include "platform/IntegerText.h"
 
 namespace engine {
@@ -29,7 +29,8 @@ std::optional<std::string_view> ValueOf(std::string_view line, std::string_view 
 bool ListHoldsToken(std::string_view list, std::string_view token) {
   while (true) {
     const std::size_t comma = list.find(',');
-    if (EqualsIgnoringAsciiCase(TrimBlanksAndTabs(list.substr(0, comma)), token)) return true;
+    if (EqualsIgnoringAsciiCase(platform::TrimBlanksAndTabs(list.substr(0, comma)), token))
+      return true;
     if (comma == std::string_view::npos) return false;
     list.remove_prefix(comma + 1);
   }

@@ -1,6 +1,6 @@
 #include "engine/NameSpelling.h"
 
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 
 namespace engine {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/UrlDecode.h"
 
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 
 #include <cstddef>
 

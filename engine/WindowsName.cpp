@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
+#include "platform/NameRule.h"
 #include "platform/Utf16Text.h"
 
 namespace engine {
 namespace {
 
 bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
+  return platform::IsSeparator(c, platform::nrWindows);
 }
 
 // Devices whose names every folder holds.

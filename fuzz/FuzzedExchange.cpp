@@ -35,7 +35,7 @@ FuzzedExchange::FuzzedExchange(platform::MessageLoop& loop, platform::TCustomLin
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
   client_ = pair[0];
-  connection_.Dup(pair[1]);
+  connection_.TakeOver(pair[1]);
 }
 
 FuzzedExchange::~FuzzedExchange() {

@@ -1,12 +1,11 @@
 // A connection accepted by a TListenSocket, which owns it: when its session closes it posts
-// its end notice to the listening socket once.
+// its end notice to its owner once. The owner is only a message target here, so this layer
+// does not reach back up to the listening socket.
 #pragma once
 
 #include "platform/LineSocket.h"
 
 namespace platform {
-
-class TListenSocket;
 
 class TClientSocket : public TCustomLineSocket {
  public:
@@ -17,7 +16,7 @@ class TClientSocket : public TCustomLineSocket {
 
  private:
   friend class TListenSocket;
-  TListenSocket* server_ = nullptr;  // the owner, told of the end of the session
+  MessageTarget* owner_ = nullptr;  // told of the end of the session
   bool end_notice_posted_ = false;
 };
 

@@ -7,12 +7,6 @@
 
 namespace platform {
 
-std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& FileName) {
-  const FileHandle file = OpenFileToRead(FileName, false);
-  if (file == kNoFile) return nullptr;
-  return std::unique_ptr<TFileStream>(new TFileStream(file, false, kBlockSize));
-}
-
 std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& FileName,
                                                           TFileStatus& status) {
   // The test looks at the very file opened, so nothing can be swapped in between.
@@ -24,7 +18,7 @@ std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& Fil
   }
   // A block one byte larger than the file reads it whole and sees its end in the same read.
   const std::int64_t block_size = std::clamp<std::int64_t>(status.Size + 1, 1, kBlockSize);
-  return std::unique_ptr<TFileStream>(new TFileStream(file, true, block_size));
+  return std::unique_ptr<TFileStream>(new TFileStream(file, block_size));
 }
 
 TFileStream::~TFileStream() {
@@ -54,10 +48,10 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
   return done + more;
 }
 
-// One read of the file; notes the end when a regular file gives fewer bytes than asked.
+// One read of the file; notes the end when it gives fewer bytes than asked.
 std::int64_t TFileStream::ReadFromFile(char* buffer, std::int64_t count) {
   const std::int64_t n = platform::ReadFromFile(file_, buffer, count);
-  if (n >= 0 && n < count && regular_) end_reached_ = true;
+  if (n >= 0 && n < count) end_reached_ = true;
   return n;
 }
 

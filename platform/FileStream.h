@@ -18,9 +18,6 @@ class TFileStream : public TStream {
  public:
   static constexpr std::int64_t kBlockSize = 65536;
 
-  // Opens an existing file for reading; null when it cannot be opened. A name holding a zero
-  // byte names no file (the system would open a shorter name).
-  static std::unique_ptr<TFileStream> OpenRead(const std::string& FileName);
   // Opens a regular file (symbolic links followed) for reading and fills status; null for a
   // folder, a FIFO or a device, and for a file that cannot be opened. Opening never waits. On
   // Windows other readers may open the file meanwhile, writers may not.
@@ -36,13 +33,11 @@ class TFileStream : public TStream {
   std::int64_t Size() const override;
 
  private:
-  TFileStream(FileHandle file, bool regular, std::int64_t block_size)
-      : file_(file), regular_(regular), block_size_(block_size) {}
+  TFileStream(FileHandle file, std::int64_t block_size) : file_(file), block_size_(block_size) {}
   std::int64_t ReadFromFile(char* buffer, std::int64_t count);
 
   FileHandle file_;
-  bool regular_;  // a short read of a regular file means its end was reached
-  bool end_reached_ = false;
+  bool end_reached_ = false;       // a short read of a regular file means its end was reached
   std::int64_t block_size_;        // a small file's block is its size and one byte more
   std::unique_ptr<char[]> block_;  // read ahead, created on the first small read
   std::int64_t block_start_ = 0;   // unread bytes of block_ from here ...

@@ -42,7 +42,7 @@ TCustomLineSocket::~TCustomLineSocket() {
   if (socket_ != kNoSocket) ReleaseDescriptor(true);
 }
 
-void TCustomLineSocket::Dup(SocketHandle socket) {
+void TCustomLineSocket::TakeOver(SocketHandle socket) {
   PrepareConnected(socket);
   // A socket that lingers by itself needs the system's option off, so that closing never
   // blocks; an accepted socket has it off already.
@@ -193,7 +193,7 @@ void TCustomLineSocket::PostRedeliver(Delivery origin) {
     return;
   }
   redelivery_ = origin;
-  PostMessage(WM_SOCKET_REDELIVER);
+  Post(WM_SOCKET_REDELIVER);
 }
 
 void TCustomLineSocket::HandleRedeliver() {
@@ -319,7 +319,7 @@ void TCustomLineSocket::BreakSending(int error) {
   queue_ = Queue::kIdle;
   sending_ = Sending::kBroken;
   UpdateWatch();
-  PostMessage(WM_SOCKET_CLOSE_DELAYED, static_cast<std::uintptr_t>(error));
+  Post(WM_SOCKET_CLOSE_DELAYED, static_cast<std::uintptr_t>(error));
 }
 
 void TCustomLineSocket::PutDataInSendBuffer(const void* data, int len) {
@@ -390,7 +390,7 @@ void TCustomLineSocket::ForgetStagedWrite() {
 void TCustomLineSocket::PostDataSent() {
   if (data_sent_ == DataSentNotice::kPosted) return;
   data_sent_ = DataSentNotice::kPosted;
-  PostMessage(WM_SOCKET_DATA_SENT);
+  Post(WM_SOCKET_DATA_SENT);
 }
 
 void TCustomLineSocket::HandleDataSent() {
@@ -434,7 +434,7 @@ void TCustomLineSocket::Close() {
 }
 
 void TCustomLineSocket::CloseDelayed() {
-  PostMessage(WM_SOCKET_CLOSE_DELAYED);
+  Post(WM_SOCKET_CLOSE_DELAYED);
 }
 
 void TCustomLineSocket::Abort() {

@@ -75,7 +75,7 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
 
   // Takes over a connected, accepted socket: non-blocking, linger settings applied,
   // watched for reading; state wsConnected.
-  void Dup(SocketHandle socket);
+  void TakeOver(SocketHandle socket);
 
   // Receiving. With line mode off OnDataAvailable is raised when bytes arrive and again while
   // unread bytes are pending; an owner that takes nothing in its handler is not asked again
@@ -124,19 +124,19 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   // first.
   void ShutDown(int how);
   // Writes what is staged (as much as the kernel takes at once), shuts down sending, closes,
-  // discards the rest and raises OnSessionClosed once.
+  // discards the rest and raises OnSessionClosed once. Closing reads and discards the bytes
+  // that have already arrived, so that the kernel does not answer the peer with a reset that
+  // would destroy data still on its way.
   void Close();
   // Close, after the current event and the messages already queued.
   void CloseDelayed();
   // Discards what is staged and queued, turns lingering off and closes without shutting down
   // sending.
   void Abort();
-  // Closing reads and discards the bytes that have already arrived, so that the kernel does
-  // not answer the peer with a reset that would destroy data still on its way.
 
  protected:
-  // The window procedure. Derived classes handle their own messages (WM_USER and above) and
-  // pass the rest on to this one.
+  // The window procedure. Derived classes handle their own messages (kFirstOwnMessage and
+  // above) and pass the rest on to this one.
   void HandleMessage(const Message& msg) override;
   // Raisers of the events; a derived class may step in.
   virtual void DoDataAvailable(std::uint16_t error);
@@ -144,14 +144,12 @@ class TCustomLineSocket : public MessageTarget, private IoHandler, private Stage
   virtual void DoSessionClosed(std::uint16_t error);
   virtual void DoChangeState(TSocketState old_state, TSocketState new_state);
   void ChangeState(TSocketState new_state);
-  // Dup for a socket that is already non-blocking and not inherited, whose peer's address
+  // TakeOver for a socket that is already non-blocking and not inherited, whose peer's address
   // text is known (from accepting it).
   void Attach(SocketHandle socket, std::string peer_addr);
 
  private:
-  // The socket's life is a few small states; the life itself is told at the top of the
-  // source file.
-
+  // The socket's life is a few small states, told at the top of the source file.
   // Where the bytes being delivered come from, which decides what an exception does.
   enum class Delivery : std::uint8_t { kNetwork, kAfterModeSwitch };
   // Whether the owner is offered what arrives.

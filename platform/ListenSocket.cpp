@@ -156,7 +156,7 @@ void TListenSocket::AcceptOne(UniqueSocket accepted, const std::string& peer) {
     std::unique_ptr<TClientSocket> created =
         ClientClass ? ClientClass(Loop()) : std::make_unique<TClientSocket>(Loop());
     if (!created) return;
-    created->server_ = this;
+    created->owner_ = this;
     client = created.get();
     clients_.push_back(std::move(created));
     if (OnClientCreate) OnClientCreate(*this, *client);

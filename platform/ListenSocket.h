@@ -67,7 +67,6 @@ class TListenSocket : public MessageTarget, private IoHandler {
   void HandleMessage(const Message& msg) override;
 
  private:
-  friend class TClientSocket;
   using ClientList = std::vector<std::unique_ptr<TClientSocket>>;
 
   void HandleIo(std::uint32_t events) override;

@@ -38,7 +38,7 @@ MessageTarget::~MessageTarget() {
   loop_.Unregister(handle_);
 }
 
-void MessageTarget::PostMessage(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+void MessageTarget::Post(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
   loop_.Post(handle_, Message{msg, wparam, lparam});
 }
 

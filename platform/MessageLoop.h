@@ -30,8 +30,8 @@ struct Message {
 };
 
 // Message numbers below this one belong to the platform layer; owners of targets use
-// WM_USER and above for their own messages.
-inline constexpr unsigned WM_USER = 0x0400;
+// kFirstOwnMessage and above for their own messages.
+inline constexpr unsigned kFirstOwnMessage = 0x0400;
 
 // An object that can receive posted messages, as a window receives them. A message whose
 // target has been destroyed before it was handled is dropped.
@@ -45,7 +45,7 @@ class MessageTarget {
   MessageLoop& Loop() const { return loop_; }
 
   // Queues a message to this object; it is handled after everything posted before it.
-  void PostMessage(unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
+  void Post(unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
 
  protected:
   friend class MessageLoop;

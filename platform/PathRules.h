@@ -9,9 +9,6 @@ namespace platform {
 // The separator the system puts between folder names: "/" on Linux, "\" on Windows.
 extern const char kPathSeparator;
 
-// True for a byte that separates folder names: "/" on Linux; "\" and "/" on Windows.
-bool IsPathSeparator(char c);
-
 // The position of the last separator in path; npos when it has none.
 std::size_t LastSeparator(std::string_view path);
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/AsciiText.h"
 #include "platform/FileCalls.h"
 #include "platform/IntegerText.h"
 
@@ -10,41 +11,24 @@ namespace platform {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The name of the section that a "[name]" line starts; none for any other line.
 std::optional<std::string_view> SectionName(std::string_view line) {
-  line = TrimBlanks(line);
+  line = TrimBlanksAndTabs(line);
   if (!line.starts_with('[')) return std::nullopt;
   const std::size_t close = line.rfind(']');
   if (close == std::string_view::npos || close == 0) return std::nullopt;
-  return TrimBlanks(line.substr(1, close - 1));
+  return TrimBlanksAndTabs(line.substr(1, close - 1));
 }
 
 // The key of a "key=value" line; none for a line without "=".
 std::optional<std::string_view> KeyName(std::string_view line) {
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  return TrimBlanks(line.substr(0, equals));
+  return TrimBlanksAndTabs(line.substr(0, equals));
 }
 
 std::string_view ValueOf(std::string_view line) {
-  return TrimBlanks(line.substr(line.find('=') + 1));
+  return TrimBlanksAndTabs(line.substr(line.find('=') + 1));
 }
 
 std::string_view FirstLineOf(std::string_view text) {
@@ -92,7 +76,7 @@ void ProfileFile::Load() {
 std::size_t ProfileFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::optional<std::string_view> name = SectionName(lines_[i].text);
-    if (name && SameIgnoringAsciiCase(*name, section)) return i;
+    if (name && EqualsIgnoringAsciiCase(*name, section)) return i;
   }
   return lines_.size();
 }
@@ -109,7 +93,7 @@ std::size_t ProfileFile::FindKey(std::string_view section, std::string_view key)
   const std::size_t end = SectionEnd(header);
   for (std::size_t i = header + 1; i < end; ++i) {
     const std::optional<std::string_view> name = KeyName(lines_[i].text);
-    if (name && SameIgnoringAsciiCase(*name, key)) return i;
+    if (name && EqualsIgnoringAsciiCase(*name, key)) return i;
   }
   return lines_.size();
 }
@@ -148,10 +132,10 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
     line.text = std::string(*KeyName(line.text)) + "=" + std::string(value);
   } else if (header != lines_.size()) {
     std::size_t after = SectionEnd(header);
-    while (after > header + 1 && TrimBlanks(lines_[after - 1].text).empty()) --after;
+    while (after > header + 1 && TrimBlanksAndTabs(lines_[after - 1].text).empty()) --after;
     InsertLine(after, std::string(key) + "=" + std::string(value));
   } else {
-    if (!lines_.empty() && !TrimBlanks(lines_.back().text).empty()) {
+    if (!lines_.empty() && !TrimBlanksAndTabs(lines_.back().text).empty()) {
       InsertLine(lines_.size(), "");
     }
     InsertLine(lines_.size(), "[" + std::string(section) + "]");

@@ -33,7 +33,7 @@ enum TSocketLingerOnOff : std::uint8_t { wsLingerOff, wsLingerOn, wsLingerNoSet 
 // Which direction ShutDown ends, with the values both systems give them.
 enum TShutdownHow : int { kShutReceive = 0, kShutSend = 1, kShutBoth = 2 };
 
-// Messages the socket layer posts to its own objects; all below WM_USER.
+// Messages the socket layer posts to its own objects; all below kFirstOwnMessage.
 enum SocketMessage : unsigned {
   WM_SOCKET_CLOSE_DELAYED = 0x0101,  // delayed close; WParam: the error that broke the connection
   WM_SOCKET_REDELIVER,               // buffered bytes again (after a line-mode switch, or the rest)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows programs with the mingw-w64 cross compiler: build/windows/taliven.exe and
-# build/windows/bench/docserve.exe, each one static file. Installs what is missing first.
+# build/windows/tools/docserve/docserve.exe, each one static file. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh

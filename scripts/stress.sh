@@ -21,7 +21,7 @@ stress() {
   python3 tests/stress/stress.py "$@" || status=$?
   [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 }
-docserve=(--server build/release/bench/docserve)
+docserve=(--server build/release/tools/docserve/docserve)
 program=(--program build/release/taliven)
 
 for step in "${steps[@]}"; do

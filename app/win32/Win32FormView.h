@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-// Before windows.h: it defines WM_USER as a macro, and the platform layer names a constant so.
 #include "app/FormView.h"
 #include "app/TalivenForm.h"
 #include "app/UrlOpener.h"

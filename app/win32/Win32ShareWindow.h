@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-// Before windows.h: it defines WM_USER as a macro, and the platform layer names a constant so.
 #include "app/LoopTimer.h"
 #include "app/ShareTarget.h"
 #include "app/UrlOpener.h"

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace platform {
 

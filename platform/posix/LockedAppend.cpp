@@ -7,7 +7,7 @@
 
 #include "platform/FileCalls.h"
 #include "platform/InOutError.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace platform {
 

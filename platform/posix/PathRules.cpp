@@ -7,10 +7,6 @@ namespace platform {
 
 const char kPathSeparator = '/';
 
-bool IsPathSeparator(char c) {
-  return c == '/';
-}
-
 std::size_t LastSeparator(std::string_view path) {
   return path.rfind('/');
 }

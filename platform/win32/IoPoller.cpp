@@ -1,6 +1,5 @@
 #include "platform/IoPoller.h"
 
-// Before windows.h, whose macros (WM_USER, PostMessage) would rename the loop's own names.
 #include "platform/MessageLoop.h"
 
 #include <winsock2.h>

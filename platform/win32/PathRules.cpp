@@ -8,10 +8,6 @@ namespace platform {
 
 const char kPathSeparator = '\\';
 
-bool IsPathSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
 std::size_t LastSeparator(std::string_view path) {
   return path.find_last_of("\\/");
 }

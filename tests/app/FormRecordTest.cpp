@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/InOutError.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/posix/FileSizeLimit.h"
 

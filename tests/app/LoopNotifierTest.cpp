@@ -31,10 +31,10 @@ TEST(LoopNotifierTest, RunsPostedWorkAndReportsWhatEscapes) {
   std::vector<std::string> errors;
   const TLoopNotifier notifier(loop, [&](const std::string& text) { errors.push_back(text); });
   TFailingOnce target(loop);
-  target.PostMessage(platform::WM_USER);
+  target.Post(platform::kFirstOwnMessage);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 5000));
   EXPECT_EQ(errors, std::vector<std::string>{"handler failed"});
-  target.PostMessage(platform::WM_USER);
+  target.Post(platform::kFirstOwnMessage);
   EXPECT_TRUE(QTest::qWaitFor([&] { return target.Handled == 2; }, 5000));
   bool timerRan = false;
   loop.AddTimer(std::chrono::milliseconds(1), [&] { timerRan = true; });

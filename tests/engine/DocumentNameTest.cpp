@@ -136,8 +136,13 @@ TEST(ResolveDocumentName, FollowsTheNameRuleItIsGiven) {
 
 constexpr uid_t kNobody = 65534;
 
+bool Opens(std::string_view docDir, std::string_view document) {
+  platform::TFileStatus status;
+  return OpenPresentDocument(docDir, document, status) != nullptr;
+}
+
 // A document folder "www" with a sibling "www2" and a file beside both.
-class IsDocumentPresentTest : public testing::Test {
+class PresenceTest : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(folder_.Path() / "www" / "sub");
@@ -153,20 +158,20 @@ class IsDocumentPresentTest : public testing::Test {
   }
 
   bool IsPresent(const std::string& path) const {
-    return IsDocumentPresent(docDir_, BuildDocumentName(docDir_, path, "index.html"));
+    return Opens(docDir_, BuildDocumentName(docDir_, path, "index.html"));
   }
 
   testing_support::TempFolder folder_;
   std::string docDir_;
 };
 
-TEST_F(IsDocumentPresentTest, RegularFilesInsideTheFolderArePresent) {
+TEST_F(PresenceTest, RegularFilesInsideTheFolderArePresent) {
   for (const char* path : {"/", "/index.html", "sub/page.htm", "/sub/../index.html",
                            "/sub//page.htm", "/sub%2Fpage.htm", "/link.htm"})
     EXPECT_TRUE(IsPresent(path)) << path;
 }
 
-TEST_F(IsDocumentPresentTest, FoldersMissingNamesAndOtherEntriesAreNot) {
+TEST_F(PresenceTest, FoldersMissingNamesAndOtherEntriesAreNot) {
   for (const char* path :
        {"/sub", "/sub/", "/missing.htm", "/dangling.htm", "/fifo", "/index.html%00.txt",
         "/index.html/", "/index.html%2F", "/index.html%2f%2E", "/sub/page.htm%2F"})
@@ -174,7 +179,7 @@ TEST_F(IsDocumentPresentTest, FoldersMissingNamesAndOtherEntriesAreNot) {
 }
 
 // Linux has no device names in every folder and no streams: these are ordinary files here.
-TEST_F(IsDocumentPresentTest, NamesWithAMeaningOnWindowsAreOrdinaryFiles) {
+TEST_F(PresenceTest, NamesWithAMeaningOnWindowsAreOrdinaryFiles) {
   for (const char* name : {"CON", "nul.txt", "a:b", "COM1.log", "a.htm."}) {
     folder_.WriteFile("www/"s + name, "x");
     EXPECT_TRUE(IsPresent("/"s + name)) << name;
@@ -182,24 +187,24 @@ TEST_F(IsDocumentPresentTest, NamesWithAMeaningOnWindowsAreOrdinaryFiles) {
   EXPECT_TRUE(IsPresent("/a%3Ab"));
 }
 
-TEST_F(IsDocumentPresentTest, NamesLeadingOutOfTheFolderAreNot) {
+TEST_F(PresenceTest, NamesLeadingOutOfTheFolderAreNot) {
   for (const char* path :
        {"/../outside.txt", "/%2e%2e/outside.txt", "/%2E%2E%2Foutside.txt",
         "/sub/%2F..%2F..%2Foutside.txt", "/../www2/secret.txt", "/%2e%2e/www2/secret.txt"})
     EXPECT_FALSE(IsPresent(path)) << path;
 }
 
-TEST_F(IsDocumentPresentTest, RelativeFolderCountsFromTheCurrentFolder) {
+TEST_F(PresenceTest, RelativeFolderCountsFromTheCurrentFolder) {
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder_.Path());
-  bool present = IsDocumentPresent("www", BuildDocumentName("www", "/index.html", "index.html"));
-  bool escaped = IsDocumentPresent("www", BuildDocumentName("www", "/../outside.txt", ""));
+  bool present = Opens("www", BuildDocumentName("www", "/index.html", "index.html"));
+  bool escaped = Opens("www", BuildDocumentName("www", "/../outside.txt", ""));
   std::filesystem::current_path(previous);
   EXPECT_TRUE(present);
   EXPECT_FALSE(escaped);
 }
 
-TEST_F(IsDocumentPresentTest, FileWithoutReadPermissionIsNot) {
+TEST_F(PresenceTest, FileWithoutReadPermissionIsNot) {
   using std::filesystem::perms;
   std::filesystem::permissions(folder_.Path(), perms::owner_all | perms::others_exec);
   std::filesystem::permissions(folder_.Path() / "www" / "index.html", perms::none);

@@ -13,7 +13,7 @@
 
 #include "SocketTestSupport.h"
 #include "platform/ListenSocket.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace platform {
 namespace {

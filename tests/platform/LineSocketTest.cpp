@@ -18,14 +18,14 @@ namespace {
 
 using namespace platform::testing;
 
-constexpr unsigned WM_OWN = WM_USER + 40;
+constexpr unsigned WM_OWN = kFirstOwnMessage + 40;
 
 // A socket with a window procedure of its own, as an application's connection has.
 class OwnMessageSocket : public TCustomLineSocket {
  public:
   using TCustomLineSocket::TCustomLineSocket;
   std::function<void()> OnOwnMessage;
-  void PostOwn() { PostMessage(WM_OWN); }
+  void PostOwn() { Post(WM_OWN); }
 
  protected:
   void HandleMessage(const Message& msg) override {
@@ -41,7 +41,7 @@ class LineSocketTest : public ::testing::Test {
   void Attach(TCustomLineSocket& sock, std::string_view sent_first = {}) {
     peer = std::make_unique<Peer>(listener.Port());
     if (!sent_first.empty()) peer->Send(sent_first);
-    sock.Dup(listener.Accept().Release());
+    sock.TakeOver(listener.Accept().Release());
   }
 
   // Runs the loop until the peer has read want bytes (or the stream ended).
@@ -324,7 +324,7 @@ TEST_F(LineSocketTest, AReaderThatStopsHoldsUpAPieceByPieceSenderWithBoundedByte
   constexpr std::size_t kTotal = 4 << 20;
   TCustomLineSocket sock(loop);
   peer = std::make_unique<Peer>(listener.Port(), 4096);
-  sock.Dup(listener.Accept().Release());
+  sock.TakeOver(listener.Accept().Release());
   std::size_t sent = 0;
   SendPatternPieceByPiece(sock, kTotal, sent);
   sock.Send(nullptr, 0);
@@ -343,7 +343,7 @@ TEST_F(LineSocketTest, AReaderThatStopsHoldsUpAPieceByPieceSenderWithBoundedByte
 TEST_F(LineSocketTest, NotesWhenTheKernelLastTookBytesOfWhatWaits) {
   TCustomLineSocket sock(loop);
   peer = std::make_unique<Peer>(listener.Port(), 4096);
-  sock.Dup(listener.Accept().Release());
+  sock.TakeOver(listener.Accept().Release());
   EXPECT_FALSE(sock.WaitsForRoom());
   const auto before = MessageLoop::Clock::now();
   std::size_t total = FillSendQueue(sock);
@@ -393,7 +393,7 @@ TEST_F(LineSocketTest, EveryGracefulEndWritesWhatIsStagedAndAnAbortDiscardsIt) {
 TEST_F(LineSocketTest, StagedBytesThatComeToWaitForRoomLeaveTheLoopNothingToWrite) {
   auto sock = std::make_unique<TCustomLineSocket>(loop);
   peer = std::make_unique<Peer>(listener.Port(), 4096);
-  sock->Dup(listener.Accept().Release());
+  sock->TakeOver(listener.Accept().Release());
   ASSERT_EQ(sock->SendStr("staged"), 6);
   FillSendQueue(*sock);
   ASSERT_TRUE(sock->WaitsForRoom());

@@ -39,7 +39,7 @@ TEST(LineSocketLinger, SettingDecidesTheDescriptorsOptionWhenAttached) {
     UniqueSocket fd = listener.Accept();
     const linger preset{1, 7};
     setsockopt(fd.Get(), SOL_SOCKET, SO_LINGER, &preset, sizeof preset);
-    sock.Dup(fd.Release());
+    sock.TakeOver(fd.Release());
     linger got{};
     socklen_t len = sizeof got;
     ASSERT_EQ(getsockopt(sock.HSocket(), SOL_SOCKET, SO_LINGER, &got, &len), 0);

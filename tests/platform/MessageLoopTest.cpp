@@ -37,9 +37,9 @@ TEST(MessageLoop, HandlesMessagesInPostedOrder) {
   MessageLoop loop;
   std::vector<std::string> log;
   Recorder a(loop, "a", log), b(loop, "b", log);
-  a.PostMessage(WM_USER + 1);
-  b.PostMessage(WM_USER + 2);
-  a.PostMessage(WM_USER + 3);
+  a.Post(kFirstOwnMessage + 1);
+  b.Post(kFirstOwnMessage + 2);
+  a.Post(kFirstOwnMessage + 3);
   loop.ProcessMessages();
   EXPECT_EQ(log, (std::vector<std::string>{"a:1025", "b:1026", "a:1027"}));
 }
@@ -48,7 +48,7 @@ TEST(MessageLoop, DropsMessagesToDestroyedTargets) {
   MessageLoop loop;
   std::vector<std::string> log;
   auto gone = std::make_unique<Recorder>(loop, "gone", log);
-  gone->PostMessage(WM_USER);
+  gone->Post(kFirstOwnMessage);
   gone.reset();
   // A new target may take the freed slot; the old message must not reach it.
   Recorder fresh(loop, "fresh", log);
@@ -61,10 +61,10 @@ TEST(MessageLoop, MessagesPostedWhileHandlingComeAfterThoseAlreadyQueued) {
   std::vector<std::string> log;
   Recorder a(loop, "a", log), b(loop, "b", log);
   a.OnMessage = [&](const Message& m) {
-    if (m.Msg == WM_USER) a.PostMessage(WM_USER + 1);
+    if (m.Msg == kFirstOwnMessage) a.Post(kFirstOwnMessage + 1);
   };
-  a.PostMessage(WM_USER);
-  b.PostMessage(WM_USER);
+  a.Post(kFirstOwnMessage);
+  b.Post(kFirstOwnMessage);
   loop.ProcessMessages();
   EXPECT_EQ(log, (std::vector<std::string>{"a:1024", "b:1024", "a:1025"}));
 }
@@ -73,8 +73,8 @@ TEST(MessageLoop, ProcessMessagesEndsWhileAChainOfMessagesGoesOn) {
   MessageLoop loop;
   std::vector<std::string> log;
   Recorder chain(loop, "chain", log);
-  chain.OnMessage = [&](const Message&) { chain.PostMessage(WM_USER); };
-  chain.PostMessage(WM_USER);
+  chain.OnMessage = [&](const Message&) { chain.Post(kFirstOwnMessage); };
+  chain.Post(kFirstOwnMessage);
   loop.ProcessMessages();  // returns although every message posts the next
   EXPECT_GT(log.size(), 1u);
   // What is left waits for the next call, and Fd() says so.
@@ -157,9 +157,9 @@ TEST(MessageLoop, RunSeesADescriptorWhileMessagesKeepComing) {
       ASSERT_EQ(write(fds[1], "x", 1), 1);
     }
     if (log.size() > 1000) loop.Quit();
-    chain.PostMessage(WM_USER);
+    chain.Post(kFirstOwnMessage);
   };
-  chain.PostMessage(WM_USER);
+  chain.Post(kFirstOwnMessage);
   loop.Run();
   EXPECT_GT(rounds_when_ready, 3u);
   EXPECT_LT(rounds_when_ready, 40u);  // a few rounds late at most

@@ -2,7 +2,6 @@
 // notification area's mouse notices may come so) to that window inside the thread's wait, which
 // then goes on waiting. What the window's handler asks of the loop there, to end or to handle a
 // posted message, must not wait for some later event.
-// Before windows.h, whose macros (WM_USER, PostMessage) would rename the loop's own names.
 #include "platform/MessageLoop.h"
 
 #include <windows.h>
@@ -12,8 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <thread>
-
-#undef PostMessage  // the target's own, not the system's
 
 namespace platform {
 namespace {
@@ -95,7 +92,7 @@ TEST(SentMessages, AMessagePostedThereIsHandledAtOnce) {
     AskedWindow window;
     Relay relay(loop);
     relay.OnMessage = [&] { loop.Quit(); };
-    window.OnAsk = [&] { relay.PostMessage(WM_USER + 1); };
+    window.OnAsk = [&] { relay.Post(kFirstOwnMessage + 1); };
     EXPECT_TRUE(EndsByTheSentMessage(loop, window, while_busy)) << "while busy: " << while_busy;
   }
 }

@@ -44,10 +44,7 @@ int main(int argc, char** argv) {
   QuitOnSignal quit(loop);
 
   engine::THttpServer server(loop);
-  server.DocDir = argv[1];
-  server.DefaultDoc = "index.htm";
-  server.LingerOnOff = platform::wsLingerOn;
-  server.LingerTimeout = 1;
+  engine::ServeFolder(server, argv[1]);
   server.SetAddr(argc == 4 ? argv[3] : "0.0.0.0");
   server.SetPort(argv[2]);
   server.Start();

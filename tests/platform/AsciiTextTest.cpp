@@ -1,4 +1,4 @@
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,23 @@ TEST(EqualsIgnoringAsciiCase, FoldsOnlyTheLettersAToZ) {
       {"\xC4", "\xE4", false},
   };
   for (const auto& [a, b, equal] : cases) EXPECT_EQ(EqualsIgnoringAsciiCase(a, b), equal) << a;
+}
+
+// The two trims differ on purpose: a header value keeps a control byte, a typed field does not.
+TEST(Trims, DropOnlyTheirOwnBytesAndOnlyAtTheEnds) {
+  const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+      // text, without blanks and TABs, without control bytes and blanks
+      {" \t8080\t ", "8080", "8080"},
+      {"\r\n 80 \x01", "\r\n 80 \x01", "80"},
+      {"a b", "a b", "a b"},
+      {" \t ", "", ""},
+      {"", "", ""},
+      {"\x7f\xC2\xA0", "\x7f\xC2\xA0", "\x7f\xC2\xA0"},
+  };
+  for (const auto& [text, blanks, controls] : cases) {
+    EXPECT_EQ(TrimBlanksAndTabs(text), blanks) << text;
+    EXPECT_EQ(TrimControlsAndBlanks(text), controls) << text;
+  }
 }
 
 }  // namespace
