@@ -7,7 +7,7 @@
 
 #include "engine/HtmlEscape.h"
 #include "engine/UrlDecode.h"
-#include "platform/AsciiCase.h"
+#include "platform/AsciiText.h"
 #include "platform/Utf16Text.h"
 
 namespace engine {
