@@ -45,8 +45,10 @@ class TFormView {
 
   virtual void ShowErrorMessage(const std::string& text) = 0;
   // Shows the share window in front, made at its first showing; it asks source for what to
-  // offer and opens addresses with opener, which outlives the view.
-  virtual void ShowShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener) = 0;
+  // offer, tells a click on its folder-listing box to listFoldersClick (with the box's new
+  // state) and opens addresses with opener, which outlives the view.
+  virtual void ShowShareWindow(std::function<TShareTarget()> source,
+                               std::function<void(bool)> listFoldersClick, TUrlOpener& opener) = 0;
 };
 
 }  // namespace app

@@ -185,8 +185,12 @@ void TQtFormView::ShowErrorMessage(const std::string& text) {
   QMessageBox::critical(this, windowTitle(), BytesAsText(text));
 }
 
-void TQtFormView::ShowShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener) {
-  if (!FShareWindow) FShareWindow = std::make_unique<TShareWindow>(std::move(source), opener, this);
+void TQtFormView::ShowShareWindow(std::function<TShareTarget()> source,
+                                  std::function<void(bool)> listFoldersClick, TUrlOpener& opener) {
+  if (!FShareWindow) {
+    FShareWindow = std::make_unique<TShareWindow>(std::move(source), std::move(listFoldersClick),
+                                                  opener, this);
+  }
   FShareWindow->Refresh();
   FShareWindow->show();
   FShareWindow->raise();

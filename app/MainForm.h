@@ -64,7 +64,8 @@ class TQtFormView final : public QWidget, public Ui::TalivenFormControls, privat
   bool CloseForm() override;
   void QuitProgram() override;
   void ShowErrorMessage(const std::string& text) override;
-  void ShowShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener) override;
+  void ShowShareWindow(std::function<TShareTarget()> source,
+                       std::function<void(bool)> listFoldersClick, TUrlOpener& opener) override;
 
   TNotifyArea& FNotifyArea;
   std::unique_ptr<TShareWindow> FShareWindow;  // made at its first opening

@@ -4,13 +4,19 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
 
+// The share window's box for the folder-listing setting, in every toolkit.
+inline constexpr std::string_view kListFoldersCaption =
+    "Visitors may see the files of folders without index.htm";
+
 struct TShareTarget {
   std::vector<std::string> hosts;  // this machine's addresses for others, the preferred first
   std::optional<int> port;         // the port listened on; none while the server does not listen
+  bool listFolders = false;        // whether folders without index.htm are listed
   bool operator==(const TShareTarget&) const = default;
 };
 

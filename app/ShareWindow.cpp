@@ -28,9 +28,13 @@ const QString kCopyCaption = QStringLiteral("Copy address");
 
 }  // namespace
 
-TShareWindow::TShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener,
+TShareWindow::TShareWindow(std::function<TShareTarget()> source,
+                           std::function<void(bool)> listFoldersClick, TUrlOpener& opener,
                            QWidget* parent)
-    : QDialog(parent), FSource(std::move(source)), FOpener(opener) {
+    : QDialog(parent),
+      FSource(std::move(source)),
+      FListFoldersClick(std::move(listFoldersClick)),
+      FOpener(opener) {
   setWindowTitle(QStringLiteral("Open on another device"));
   BuildControls();
   FRefreshTimer.setInterval(kRefreshIntervalMs);
@@ -39,6 +43,11 @@ TShareWindow::TShareWindow(std::function<TShareTarget()> source, TUrlOpener& ope
   connect(&FRefreshTimer, &QTimer::timeout, this, &TShareWindow::Refresh);
   connect(&FCopiedTimer, &QTimer::timeout, this, [this] { CopyButton->setText(kCopyCaption); });
   connect(AddressList, &QListWidget::currentRowChanged, this, &TShareWindow::ShowSelectedCode);
+  // The setting changes, and the next refresh shows what it became.
+  connect(ListFoldersCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
+    FListFoldersClick(checked);
+    Refresh();
+  });
   connect(CopyButton, &QPushButton::clicked, this, &TShareWindow::CopyButtonClick);
   connect(OpenButton, &QPushButton::clicked, this, &TShareWindow::OpenButtonClick);
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
@@ -75,6 +84,10 @@ void TShareWindow::BuildControls() {
                      " border: 1px solid #c4c4c4; border-radius: 8px;"
                      " padding: 14px; }"));
 
+  ListFoldersCheckBox = new QCheckBox(
+      QString::fromUtf8(kListFoldersCaption.data(), static_cast<int>(kListFoldersCaption.size())),
+      this);
+
   CopyButton = new QPushButton(kCopyCaption, this);
   OpenButton = new QPushButton(QStringLiteral("Open in browser"), this);
   CloseButton = new QPushButton(QStringLiteral("Close"), this);
@@ -93,6 +106,7 @@ void TShareWindow::BuildControls() {
   layout->addWidget(hint);
   layout->addWidget(AddressList);
   layout->addWidget(CodeLabel, 0, Qt::AlignHCenter);
+  layout->addWidget(ListFoldersCheckBox);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -120,6 +134,7 @@ std::string TShareWindow::SelectedUrl() const {
 }
 
 void TShareWindow::ShowTarget() {
+  ListFoldersCheckBox->setChecked(FTarget->listFolders);
   const std::string chosen = SelectedUrl();
   const QSignalBlocker blocker(AddressList);
   AddressList->clear();

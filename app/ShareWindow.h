@@ -3,6 +3,7 @@
 // or open it. It says in words why there is no code while there is nothing to share.
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -24,8 +25,10 @@ class TShareWindow : public QDialog {
 
  public:
   // The window asks source for the target when it is refreshed, and again each second while it
-  // is shown, so that it follows the server and the network. The opener must outlive it.
-  TShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener, QWidget* parent = nullptr);
+  // is shown, so that it follows the server and the network. A click on the folder-listing box
+  // goes to listFoldersClick with the box's new state. The opener must outlive it.
+  TShareWindow(std::function<TShareTarget()> source, std::function<void(bool)> listFoldersClick,
+               TUrlOpener& opener, QWidget* parent = nullptr);
 
   // Reads the target again; the chosen address stays chosen while it is still offered.
   void Refresh();
@@ -34,6 +37,7 @@ class TShareWindow : public QDialog {
 
   QListWidget* AddressList;
   QLabel* CodeLabel;  // the QR code, or the words that stand for it
+  QCheckBox* ListFoldersCheckBox;
   QPushButton* CopyButton;
   QPushButton* OpenButton;
   QPushButton* CloseButton;
@@ -51,6 +55,7 @@ class TShareWindow : public QDialog {
   void OpenButtonClick();
 
   const std::function<TShareTarget()> FSource;
+  const std::function<void(bool)> FListFoldersClick;
   TUrlOpener& FOpener;
   std::optional<TShareTarget> FTarget;  // none before the first refresh
   QTimer FRefreshTimer;

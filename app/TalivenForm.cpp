@@ -112,6 +112,12 @@ void TTalivenForm::BindServerEvents() {
     const std::string name = engine::ResolveDocumentName(Client.DocDir, Client.Document);
     if (FOwnFiles.Contains(name, File)) Refused = true;
   };
+  // A folder's listing hides the own files by the same rule.
+  HttpServer.OnListingEntry = [this](engine::THttpServer&, engine::THttpConnection&,
+                                     const std::string& Name, const platform::TFileStatus& File,
+                                     bool& Hidden) {
+    if (FOwnFiles.Contains(Name, File)) Hidden = true;
+  };
 }
 
 void TTalivenForm::Guarded(void (TTalivenForm::*handler)()) {
@@ -182,6 +188,7 @@ void TTalivenForm::FormShow() {
     const platform::ProfileFile ini(FIniFileName);
     FView.SetPortText(ini.ReadString(kSection, "Port", "80"));
     autoHide = ini.ReadBool(kSection, "AutoHide", false);
+    HttpServer.ListFolders = ini.ReadBool(kSection, "ListFolders", false);
   }
   FView.SetClientCountText("0 clients");
   EmptyActivityDisplay();
@@ -203,6 +210,7 @@ void TTalivenForm::WriteSettings() {
   ini.WriteInteger(kSection, "DisplayHeader",
                    FView.IsChecked(TFormCheckBox::DisplayHeader) ? 1 : 0);
   ini.WriteInteger(kSection, "LogToFile", FView.IsChecked(TFormCheckBox::WriteLogFile) ? 1 : 0);
+  ini.WriteInteger(kSection, "ListFolders", HttpServer.ListFolders ? 1 : 0);
 }
 
 void TTalivenForm::StartButtonClick() {
@@ -422,6 +430,10 @@ std::string TTalivenForm::ServedPort() const {
   return HttpServer.IsListening() ? std::to_string(HttpServer.BoundPort()) : HttpServer.Port();
 }
 
+void TTalivenForm::ListFoldersCheckBoxClick(bool checked) {
+  HttpServer.ListFolders = checked;
+}
+
 void TTalivenForm::Image_BannerClick() {
   FUrlOpener->OpenUrl("http://localhost:" + ServedPort() + "/");
 }
@@ -430,11 +442,11 @@ void TTalivenForm::PngSpeedButton1Click() {
   // The addresses that other devices on the network would use to reach this server.
   FView.ShowShareWindow(
       [this] {
-        TShareTarget shared{platform::NetworkIPv4Addresses(), std::nullopt};
+        TShareTarget shared{platform::NetworkIPv4Addresses(), std::nullopt, HttpServer.ListFolders};
         if (HttpServer.IsListening()) shared.port = HttpServer.BoundPort();
         return shared;
       },
-      *FUrlOpener);
+      [this](bool checked) { ListFoldersCheckBoxClick(checked); }, *FUrlOpener);
 }
 
 void TTalivenForm::Button_HideClick() {

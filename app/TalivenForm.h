@@ -77,6 +77,8 @@ class TTalivenForm final : private TPostedDataHandler {
   void StopButtonClick();
   void ClearButtonClick();
   void WriteLogFileCheckBoxClick();
+  // The share window's folder-listing box, clicked to the state given.
+  void ListFoldersCheckBoxClick(bool checked);
   void Image_BannerClick();
   void PngSpeedButton1Click();
   void Button_HideClick();

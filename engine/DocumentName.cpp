@@ -37,12 +37,6 @@ std::string AbsoluteName(std::string_view name, TNameRule rule) {
   return current + Separator(rule) + std::string(name);
 }
 
-// True when the normalised absolute `name` lies strictly below the normalised absolute `folder`.
-bool IsInside(std::string_view folder, std::string_view name, TNameRule rule) {
-  if (!name.starts_with(folder) || name.size() <= folder.size()) return false;
-  return folder.size() == RootLength(folder, rule) || IsSeparator(name[folder.size()], rule);
-}
-
 // The part of `document` that the request gave: what follows `docDir`, or all of it when the
 // application named a document elsewhere.
 std::string_view NamePastFolder(std::string_view docDir, std::string_view document) {
@@ -56,6 +50,16 @@ bool NamesFolder(std::string_view document, TNameRule rule) {
 }
 
 }  // namespace
+
+std::string ResolveFolderName(std::string_view docDir, TNameRule rule) {
+  const std::string folder = AbsoluteName(docDir, rule);
+  return folder.empty() ? folder : NormalizePath(folder, rule);
+}
+
+bool IsInside(std::string_view folder, std::string_view name, TNameRule rule) {
+  if (!name.starts_with(folder) || name.size() <= folder.size()) return false;
+  return folder.size() == RootLength(folder, rule) || IsSeparator(name[folder.size()], rule);
+}
 
 std::string BuildDocumentName(std::string_view docDir, std::string_view path,
                               std::string_view defaultDoc, TNameRule rule) {
@@ -105,10 +109,9 @@ std::string ResolveDocumentName(std::string_view docDir, std::string_view docume
     return {};
   if (rule == nrWindows && !IsSafeWindowsName(NamePastFolder(docDir, document))) return {};
   if (NamesFolder(document, rule)) return {};
-  std::string folder = AbsoluteName(docDir, rule);
+  const std::string folder = ResolveFolderName(docDir, rule);
   std::string name = AbsoluteName(document, rule);
   if (folder.empty() || name.empty()) return {};
-  folder = NormalizePath(folder, rule);
   name = NormalizePath(name, rule);
   return IsInside(folder, name, rule) ? name : std::string();
 }

@@ -26,6 +26,15 @@ std::string BuildDocumentName(std::string_view docDir, std::string_view path,
 std::string NormalizePath(std::string_view name,
                           platform::TNameRule rule = platform::kNativeNameRule);
 
+// `docDir` made absolute against the current folder and normalised, as ResolveDocumentName
+// compares it; empty when the current folder is unknown.
+std::string ResolveFolderName(std::string_view docDir,
+                              platform::TNameRule rule = platform::kNativeNameRule);
+
+// True when the normalised absolute `name` lies strictly below the normalised absolute `folder`.
+bool IsInside(std::string_view folder, std::string_view name,
+              platform::TNameRule rule = platform::kNativeNameRule);
+
 // The absolute, normalised form of `document` when it lies inside `docDir` (both made absolute
 // against the current folder first, then compared segment by segment, so "/srv/www2/x" is not
 // inside "/srv/www"); empty when it does not, or when either name holds a zero byte. This is the

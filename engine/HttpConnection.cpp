@@ -389,7 +389,7 @@ void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
       platform::TFileStatus status;
       if (auto file = OpenDocumentToSend(status)) {
         SendOpenedDocument(std::move(file), status, WithBody);
-      } else {
+      } else if (!ReplyWithFolder(WithBody)) {
         ReplyNotFoundThenEnd();
       }
       break;

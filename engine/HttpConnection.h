@@ -1,6 +1,7 @@
 // One accepted HTTP client: reads a request line and its header lines, names the document,
 // raises the method's event and answers with the document (or the byte range of it that the
-// request asks for), a prepared stream or "404 Not Found", one piece per data-sent event.
+// request asks for), a prepared stream, while folders are listed a folder's listing or its
+// redirect (FolderAnswers.cpp), or "404 Not Found", one piece per data-sent event.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,8 @@ class THttpConnection : public platform::TClientSocket {
   using THttpGetConnEvent = std::function<void(THttpConnection& Sender, THttpGetFlag& Flags)>;
   using TDocumentOpenedEvent = std::function<void(
       THttpConnection& Sender, const platform::TFileStatus& File, bool& Refused)>;
+  using TListingEntryEvent = std::function<void(THttpConnection& Sender, const std::string& Name,
+                                                const platform::TFileStatus& File, bool& Hidden)>;
 
   explicit THttpConnection(platform::MessageLoop& loop);
   ~THttpConnection() override;
@@ -98,6 +101,14 @@ class THttpConnection : public platform::TClientSocket {
   // has it answered as a missing document. Looking costs the engine nothing: the presence
   // test's own look at the file tells it.
   TDocumentOpenedEvent OnDocumentOpened;
+  // Whether a folder without its default document is listed (and a folder's path without its
+  // final "/" sent to the path with it); asked at each such request, so that a change reaches
+  // kept connections at once. Unset: never.
+  std::function<bool()> ListsFolders;
+  // An entry of a folder about to be listed, which the name rules let through: Name is its
+  // absolute, normalised name, File the status of what it leads to. A handler that sets Hidden
+  // leaves it out of the page.
+  TListingEntryEvent OnListingEntry;
 
   // Whether the connection stays open after this request's answer: decided once the head is
   // complete, from the head alone (see RequestKeepsConnection); turned to a close, never back,
@@ -127,6 +138,8 @@ class THttpConnection : public platform::TClientSocket {
   virtual void DoHeadDocument(THttpGetFlag& Flags);
   virtual void DoPostDocument(THttpGetFlag& Flags);
   virtual void DoDocumentOpened(const platform::TFileStatus& File, bool& Refused);
+  virtual void DoListingEntry(const std::string& Name, const platform::TFileStatus& File,
+                              bool& Hidden);
 
   // Handler of the connection's own OnDataAvailable: request lines, header lines, posted data.
   void RequestDataAvailable(platform::TCustomLineSocket& Sender, std::uint16_t Error);
@@ -164,6 +177,10 @@ class THttpConnection : public platform::TClientSocket {
   void ReplyRangeNotSatisfiable(std::int64_t Size);
   // A complete answer built with AnswerHead: a kept connection goes on after it, another closes.
   void EndWithPrepared(std::string Answer);
+  // For a document that is not there, while folders are listed: the folder's listing, or the
+  // redirect to its path with "/" added. False when it is neither, and nothing has been sent.
+  // Defined in FolderAnswers.cpp.
+  bool ReplyWithFolder(bool WithBody);
   // Sends a complete answer built with AnswerHead as a stream, so that it ends as one.
   void ReplyWithPrepared(std::string Answer);
   std::string NotFoundAnswer();

@@ -103,6 +103,11 @@ void THttpServer::DoDocumentOpened(THttpConnection& Sender, const platform::TFil
   if (OnDocumentOpened) OnDocumentOpened(*this, Sender, File, Refused);
 }
 
+void THttpServer::DoListingEntry(THttpConnection& Sender, const std::string& Name,
+                                 const platform::TFileStatus& File, bool& Hidden) {
+  if (OnListingEntry) OnListingEntry(*this, Sender, Name, File, Hidden);
+}
+
 void THttpServer::Start() {
   if (!Listener) Listener = std::make_unique<platform::TListenSocket>(loop_);
   if (Listener->State() == platform::wsListening) return;
@@ -181,6 +186,10 @@ void THttpServer::ListenerClientConnect(platform::TClientSocket& Client, std::ui
   };
   connection.OnDocumentOpened = [this](THttpConnection& Sender, const platform::TFileStatus& File,
                                        bool& Refused) { DoDocumentOpened(Sender, File, Refused); };
+  connection.ListsFolders = [this] { return ListFolders; };
+  connection.OnListingEntry = [this](THttpConnection& Sender, const std::string& Name,
+                                     const platform::TFileStatus& File,
+                                     bool& Hidden) { DoListingEntry(Sender, Name, File, Hidden); };
   ArmSweep();
   DoClientConnect(connection, Error);
 }

@@ -28,6 +28,9 @@ class THttpServer {
   using THttpDocumentOpenedEvent =
       std::function<void(THttpServer& Sender, THttpConnection& Client,
                          const platform::TFileStatus& File, bool& Refused)>;
+  using THttpListingEntryEvent =
+      std::function<void(THttpServer& Sender, THttpConnection& Client, const std::string& Name,
+                         const platform::TFileStatus& File, bool& Hidden)>;
   // Makes the connection object for an accepted client.
   using TClientClass = std::function<std::unique_ptr<THttpConnection>(platform::MessageLoop&)>;
 
@@ -45,6 +48,10 @@ class THttpServer {
   int LingerTimeout = 0;  // seconds
   // How long a connection may wait for its client; copied into each new connection.
   THttpTimeouts Timeouts;
+  // Whether a folder without its default document is listed, and a folder's path without its
+  // final "/" redirected to the path with it. Read by every such request, kept connections'
+  // too.
+  bool ListFolders = false;
 
   TNotifyEvent OnServerStarted;
   TNotifyEvent OnServerStopped;
@@ -56,6 +63,8 @@ class THttpServer {
   THttpPostedDataEvent OnPostedData;
   // A connection's OnDocumentOpened: the status of the document it is about to send.
   THttpDocumentOpenedEvent OnDocumentOpened;
+  // A connection's OnListingEntry: an entry of a folder about to be listed.
+  THttpListingEntryEvent OnListingEntry;
 
   // Has the server create connections of class T, derived from THttpConnection.
   template <class T>
@@ -90,6 +99,8 @@ class THttpServer {
   virtual void DoPostedData(THttpConnection& Sender, std::uint16_t Error);
   virtual void DoDocumentOpened(THttpConnection& Sender, const platform::TFileStatus& File,
                                 bool& Refused);
+  virtual void DoListingEntry(THttpConnection& Sender, const std::string& Name,
+                              const platform::TFileStatus& File, bool& Hidden);
   // Begins listening; OnServerStarted tells that it did. Does nothing while listening.
   virtual void Start();
   // Stops listening and aborts every connection, the newest first.

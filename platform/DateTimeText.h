@@ -4,6 +4,7 @@
 // once at start; without that the C library keeps the "C" locale's formats.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ struct LocalDateTime {
 
 // The local clock now, in the machine's time zone.
 LocalDateTime Now();
+// The local calendar time of a UTC file time, in the machine's time zone as it was then.
+LocalDateTime LocalTimeOf(const timespec& time);
 
 // Writes value by a pattern: YYYY is the year, MM the month, DD the day, HH the hour, NN the
 // minute and SS the second, each with leading zeros; every other character is copied, so ":"

@@ -396,10 +396,12 @@ void TWin32FormView::ShowErrorMessage(const std::string& text) {
   MessageBoxA(FWindow, text.c_str(), kTitle, MB_OK | MB_ICONERROR);
 }
 
-void TWin32FormView::ShowShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener) {
+void TWin32FormView::ShowShareWindow(std::function<TShareTarget()> source,
+                                     std::function<void(bool)> listFoldersClick,
+                                     TUrlOpener& opener) {
   if (!FShareWindow) {
-    FShareWindow =
-        std::make_unique<TWin32ShareWindow>(FInstance, FLoop, FWindow, std::move(source), opener);
+    FShareWindow = std::make_unique<TWin32ShareWindow>(FInstance, FLoop, FWindow, std::move(source),
+                                                       std::move(listFoldersClick), opener);
   }
   FShareWindow->Show();
 }

@@ -68,7 +68,8 @@ class TWin32FormView final : private TFormView {
   bool CloseForm() override;
   void QuitProgram() override;
   void ShowErrorMessage(const std::string& text) override;
-  void ShowShareWindow(std::function<TShareTarget()> source, TUrlOpener& opener) override;
+  void ShowShareWindow(std::function<TShareTarget()> source,
+                       std::function<void(bool)> listFoldersClick, TUrlOpener& opener) override;
 
   const HINSTANCE FInstance;
   platform::MessageLoop& FLoop;

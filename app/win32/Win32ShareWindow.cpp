@@ -23,7 +23,16 @@ constexpr int kWidth = 420;
 constexpr int kMargin = 18;
 constexpr int kCodeSide = 244;  // the code's room, also when words stand in for it
 
-enum : int { kAddressList = 200, kCodeArea, kCopyButton, kOpenButton, kCloseButton };
+constexpr int kButtonsTop = 464;
+
+enum : int {
+  kAddressList = 200,
+  kCodeArea,
+  kListFoldersBox,
+  kCopyButton,
+  kOpenButton,
+  kCloseButton
+};
 
 // Puts text on the clipboard as plain text; nothing happens when another program holds it.
 void CopyToClipboard(HWND owner, const std::string& text) {
@@ -53,8 +62,10 @@ void CentreOnOwner(HWND window) {
 }  // namespace
 
 TWin32ShareWindow::TWin32ShareWindow(HINSTANCE instance, platform::MessageLoop& loop, HWND owner,
-                                     std::function<TShareTarget()> source, TUrlOpener& opener)
+                                     std::function<TShareTarget()> source,
+                                     std::function<void(bool)> listFoldersClick, TUrlOpener& opener)
     : FSource(std::move(source)),
+      FListFoldersClick(std::move(listFoldersClick)),
       FOpener(opener),
       FFont(MakeFont("MS Shell Dlg", 9)),
       FHeadingFont(MakeFont("MS Shell Dlg", 11, true)),
@@ -62,7 +73,7 @@ TWin32ShareWindow::TWin32ShareWindow(HINSTANCE instance, platform::MessageLoop& 
       FCopiedTimer(loop) {
   RegisterWindowClass(instance, kClassName, &TWin32ShareWindow::WindowProc);
   constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_POPUP;
-  RECT frame{0, 0, kWidth, 480};
+  RECT frame{0, 0, kWidth, kButtonsTop + 40};
   AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME);
   CreateWindowExA(WS_EX_DLGMODALFRAME, kClassName, "Open on another device", kStyle, CW_USEDEFAULT,
                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
@@ -108,6 +119,11 @@ LRESULT TWin32ShareWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       switch (LOWORD(wParam)) {
         case kAddressList:
           if (HIWORD(wParam) == LBN_SELCHANGE) ShowSelectedCode();
+          return 0;
+        case kListFoldersBox:
+          // The setting changes; the box then shows what it became.
+          FListFoldersClick(SendMessageA(FListFoldersBox, BM_GETCHECK, 0, 0) == BST_CHECKED);
+          Refresh();
           return 0;
         case kCopyButton:
           CopyButtonClick();
@@ -156,12 +172,19 @@ void TWin32ShareWindow::CreateControls() {
   FCodeArea =
       AddControl(w, "STATIC", "", WS_VISIBLE | SS_OWNERDRAW,
                  Between(codeLeft, 178, codeLeft + kCodeSide, 178 + kCodeSide), kCodeArea, font);
-  FCopyButton = AddControl(w, "BUTTON", kCopyCaption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                           Between(kMargin, 440, kMargin + 110, 466), kCopyButton, font);
+  FListFoldersBox = AddControl(w, "BUTTON", std::string(kListFoldersCaption).c_str(),
+                               WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+                               Between(kMargin, 178 + kCodeSide + 12, kRight, kButtonsTop - 8),
+                               kListFoldersBox, font);
+  constexpr int kButtonsBottom = kButtonsTop + 26;
+  FCopyButton =
+      AddControl(w, "BUTTON", kCopyCaption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                 Between(kMargin, kButtonsTop, kMargin + 110, kButtonsBottom), kCopyButton, font);
   FOpenButton = AddControl(w, "BUTTON", "Open in browser", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                           Between(kMargin + 118, 440, kMargin + 228, 466), kOpenButton, font);
+                           Between(kMargin + 118, kButtonsTop, kMargin + 228, kButtonsBottom),
+                           kOpenButton, font);
   AddControl(w, "BUTTON", "Close", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-             Between(kRight - 90, 440, kRight, 466), kCloseButton, font);
+             Between(kRight - 90, kButtonsTop, kRight, kButtonsBottom), kCloseButton, font);
 }
 
 void TWin32ShareWindow::Refresh() {
@@ -181,6 +204,7 @@ std::string TWin32ShareWindow::SelectedUrl() const {
 }
 
 void TWin32ShareWindow::ShowTarget() {
+  SendMessageA(FListFoldersBox, BM_SETCHECK, FTarget->listFolders ? BST_CHECKED : BST_UNCHECKED, 0);
   const std::string chosen = SelectedUrl();
   SendMessageA(FAddressList, LB_RESETCONTENT, 0, 0);
   for (const std::string& url : ShareUrls(*FTarget)) {

@@ -20,9 +20,11 @@ namespace app {
 class TWin32ShareWindow {
  public:
   // The window asks source for the target when it is shown, and again each second while it is
-  // shown. The owner window and the opener must outlive it.
+  // shown; a click on the folder-listing box goes to listFoldersClick with the box's new state.
+  // The owner window and the opener must outlive it.
   TWin32ShareWindow(HINSTANCE instance, platform::MessageLoop& loop, HWND owner,
-                    std::function<TShareTarget()> source, TUrlOpener& opener);
+                    std::function<TShareTarget()> source,
+                    std::function<void(bool)> listFoldersClick, TUrlOpener& opener);
   ~TWin32ShareWindow();
   TWin32ShareWindow(const TWin32ShareWindow&) = delete;
   TWin32ShareWindow& operator=(const TWin32ShareWindow&) = delete;
@@ -43,10 +45,12 @@ class TWin32ShareWindow {
   void PaintCode(const DRAWITEMSTRUCT& item) const;
 
   const std::function<TShareTarget()> FSource;
+  const std::function<void(bool)> FListFoldersClick;
   TUrlOpener& FOpener;
   HWND FWindow = nullptr;
   HWND FAddressList = nullptr;
   HWND FCodeArea = nullptr;  // the QR code, or the words that stand for it
+  HWND FListFoldersBox = nullptr;
   HWND FCopyButton = nullptr;
   HWND FOpenButton = nullptr;
   TFont FFont;

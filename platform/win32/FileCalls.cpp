@@ -1,5 +1,6 @@
 #include "platform/FileCalls.h"
 
+#include "platform/win32/FileTime.h"
 #include "platform/win32/WideName.h"
 
 #include <windows.h>
@@ -41,25 +42,6 @@ int LastErrno() {
     default:
       return EIO;
   }
-}
-
-// 100-nanosecond intervals from 1601 to 1970.
-constexpr std::int64_t kUnixEpochInFileTime = 116444736000000000;
-
-timespec ToTimespec(const FILETIME& time) {
-  const std::int64_t ticks =
-      (static_cast<std::int64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime) -
-      kUnixEpochInFileTime;
-  std::int64_t seconds = ticks / 10000000;
-  std::int64_t rest = ticks % 10000000;
-  if (rest < 0) {
-    rest += 10000000;
-    --seconds;
-  }
-  timespec result{};
-  result.tv_sec = static_cast<time_t>(seconds);
-  result.tv_nsec = static_cast<long>(rest * 100);
-  return result;
 }
 
 // Whether a file opened without following reparse points is one to write lines to: a disk file,

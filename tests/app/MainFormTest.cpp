@@ -110,7 +110,8 @@ TEST_F(MainFormTest, ClosingReplacesALinkedSettingsFileNotWhatItLeadsTo) {
   ASSERT_TRUE(form->close());
   EXPECT_FALSE(std::filesystem::is_symlink(InFolder("taliven.ini")));
   EXPECT_EQ(ReadSettings(), "echo hello\n\n[Data]\nDocDir=" + InFolder("") +
-                                "\nDefaultDoc=index.htm\nPort=0\nDisplayHeader=0\nLogToFile=0\n");
+                                "\nDefaultDoc=index.htm\nPort=0\nDisplayHeader=0\nLogToFile=0\n"
+                                "ListFolders=0\n");
   EXPECT_EQ(ReadFile(profile), "echo hello\n");
 }
 

@@ -41,7 +41,13 @@ class ShareWindowTest : public ::testing::Test {
   TShareTarget target{{"192.168.1.20", "10.0.0.5"}, 8080};
   std::vector<std::string> opened;
   TRecordingUrlOpener opener{opened};
-  TShareWindow window{[this] { return target; }, opener};
+  std::vector<bool> clicks;  // the states the folder-listing box was clicked to
+  TShareWindow window{[this] { return target; },
+                      [this](bool checked) {
+                        clicks.push_back(checked);
+                        target.listFolders = checked;
+                      },
+                      opener};
 };
 
 TEST_F(ShareWindowTest, ListsEachAddressWithThePortAndShowsTheCodeOfTheFirst) {
@@ -94,6 +100,27 @@ TEST_F(ShareWindowTest, FollowsTheTargetWhileShownAndKeepsTheChoice) {
   target.hosts = {"172.17.0.1"};
   window.Refresh();
   EXPECT_EQ(window.SelectedUrl(), "http://172.17.0.1:8080/");
+}
+
+// The box sits under the code, above the buttons, and shows the setting, not its own clicks.
+TEST_F(ShareWindowTest, FolderListingBoxTellsItsClicksAndShowsTheSetting) {
+  window.show();
+  EXPECT_EQ(window.ListFoldersCheckBox->text().toStdString(),
+            "Visitors may see the files of folders without index.htm");
+  EXPECT_FALSE(window.ListFoldersCheckBox->isChecked());
+  EXPECT_GT(window.ListFoldersCheckBox->y(), window.AddressList->y());
+  EXPECT_GT(window.ListFoldersCheckBox->y(), window.CodeLabel->y());
+  EXPECT_LT(window.ListFoldersCheckBox->y(), window.CopyButton->y());
+
+  window.ListFoldersCheckBox->click();
+  EXPECT_EQ(clicks, std::vector<bool>{true});
+  EXPECT_TRUE(window.ListFoldersCheckBox->isChecked());
+
+  // Changed elsewhere (the settings file read at the first showing), the box follows.
+  target.listFolders = false;
+  window.Refresh();
+  EXPECT_FALSE(window.ListFoldersCheckBox->isChecked());
+  EXPECT_EQ(clicks, std::vector<bool>{true});
 }
 
 }  // namespace

@@ -4,68 +4,14 @@
 // what the browser asked for and saw as JSON for the test that runs it; asserts nothing itself.
 //
 // Usage: node browser_seek.mjs BASE_URL PROFILE_DIR FOLDER
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium } from './chromium.mjs';
 
-import { webmFile } from './webm_file.mjs';
+import { makeNoiseVideo } from './noise_video.mjs';
 
 const [base, profile, folder] = process.argv.slice(2);
 const WAIT_MS = 60000;
 const VIDEO = { width: 480, height: 270, frameRate: 30, seconds: 30, bitrate: 8000000 };
-
-// Runs in the page: encodes the video and returns its frames, their bytes as one base64 text.
-async function encodeNoise({ width, height, frameRate, seconds, bitrate }) {
-  const frames = [];
-  const parts = [];
-  let failure = null;
-  const encoder = new VideoEncoder({
-    output: (chunk) => {
-      const bytes = new Uint8Array(chunk.byteLength);
-      chunk.copyTo(bytes);
-      frames.push({ key: chunk.type === 'key', ms: Math.round(chunk.timestamp / 1000), size: bytes.length });
-      parts.push(bytes);
-    },
-    error: (e) => { failure = e; },
-  });
-  encoder.configure({ codec: 'vp8', width, height, bitrate, framerate: frameRate });
-  const canvas = new OffscreenCanvas(width, height);
-  const context = canvas.getContext('2d');
-  const image = context.createImageData(width, height);
-  const pixels = new Uint32Array(image.data.buffer);
-  let seed = 2463534242;
-  const count = frameRate * seconds;
-  for (let i = 0; i < count && !failure; ++i) {
-    for (let p = 0; p < pixels.length; ++p) {
-      seed ^= seed << 13; seed ^= seed >>> 17; seed ^= seed << 5;
-      pixels[p] = seed | 0xff000000;
-    }
-    context.putImageData(image, 0, 0);
-    const frame = new VideoFrame(canvas, { timestamp: Math.round((i * 1e6) / frameRate) });
-    encoder.encode(frame, { keyFrame: i % frameRate === 0 });
-    frame.close();
-    while (encoder.encodeQueueSize > 4) await new Promise((r) => setTimeout(r, 1));
-  }
-  await encoder.flush();
-  if (failure) throw failure;
-  let binary = '';
-  for (const bytes of parts) {
-    for (let at = 0; at < bytes.length; at += 32768) {
-      binary += String.fromCharCode(...bytes.subarray(at, at + 32768));
-    }
-  }
-  return { frames, data: btoa(binary) };
-}
-
-async function makeVideo(page) {
-  const { frames, data } = await page.evaluate(encodeNoise, VIDEO);
-  const bytes = Buffer.from(data, 'base64');
-  let at = 0;
-  const withData = frames.map((f) => ({ ...f, data: bytes.subarray(at, (at += f.size)) }));
-  const file = webmFile(withData, VIDEO.width, VIDEO.height, VIDEO.seconds * 1000);
-  writeFileSync(join(folder, 'clip.webm'), file);
-  return file.length;
-}
 
 // Every request for the video with its Range header, and the answer's status and Content-Range;
 // each a promise, the request's headers being read after the event.
@@ -89,7 +35,7 @@ try {
   // A page of the server's own origin: the encoder needs a trustworthy one, and 127.0.0.1 is.
   await page.goto(base + '/');
   const started = Date.now();
-  seen.fileSize = await makeVideo(page);
+  seen.fileSize = await makeNoiseVideo(page, VIDEO, join(folder, 'clip.webm'));
   seen.makeSeconds = (Date.now() - started) / 1000;
 
   const requests = watchVideoRequests(page);

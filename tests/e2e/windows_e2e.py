@@ -34,6 +34,11 @@ START_SECONDS = 180
 STAGE = "stage-Łódź-文書"
 # café.txt, a Japanese name, and a name with letters outside code page 1252.
 NAMES = ("café.txt", "日本語のメモ.txt", "Łódź.txt")
+# A folder without index.htm, listed: its entries as the listing links them, in its order, then
+# what it must leave out (a dot file, a device name Windows refuses, a hard link to the settings).
+LISTED = {"sub": "sub/", "café.txt": "caf%C3%A9.txt", "R&D 100%#.txt": "R%26D%20100%25%23.txt",
+          "Łódź.txt": "%C5%81%C3%B3d%C5%BA.txt"}
+NOT_LISTED = (".hidden.txt", "nul.txt", "settings copy.ini")
 
 
 def arguments():
@@ -53,7 +58,13 @@ def stage(args, port):
             f.write(name.encode())
     shutil.copy2(args.program, os.path.join(folder, "taliven.exe"))
     with open(os.path.join(folder, "taliven.ini"), "wb") as f:
-        f.write(b"[Data]\r\nPort=%d\r\n" % port)
+        f.write(b"[Data]\r\nPort=%d\r\nListFolders=1\r\n" % port)
+    videos = os.path.join(folder, "videos")
+    os.makedirs(os.path.join(videos, "sub"))
+    for name in [n for n in LISTED if n != "sub"] + list(NOT_LISTED[:-1]):
+        with open(os.path.join(videos, name), "wb") as f:
+            f.write(name.encode())
+    os.link(os.path.join(folder, "taliven.ini"), os.path.join(videos, NOT_LISTED[-1]))
     return folder
 
 
@@ -101,6 +112,22 @@ def check_pages(port, folder, artifacts):
     pages_e2e.check_confirmation(seen)
     pages_e2e.check_record(os.path.join(folder, "CgiFrm1.txt"), start, end)
     check_names(port)
+    check_listing(port)
+
+
+def check_listing(port):
+    """The folder without index.htm listed, its address without the final slash redirected."""
+    answer = raw_get(port, b"/videos")
+    assert answer.startswith(b"HTTP/1.0 301 Moved Permanently\r\nLocation: /videos/\r\n"), answer
+    answer = raw_get(port, b"/videos/")
+    assert answer.startswith(b"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"), \
+        answer[:300]
+    page = answer.decode()
+    links = [page.index('<a href="%s">' % link) for link in ["../"] + list(LISTED.values())]
+    assert links == sorted(links), page
+    assert ">R&amp;D 100%#.txt</a></td><td class=\"i\">13 B<br>20" in page, page
+    for shown in ("hidden", "nul.txt", "settings copy"):
+        assert shown not in page, (shown, page)
 
 
 def top_level(display, name):

@@ -146,13 +146,13 @@ TEST_F(FormHandlersTest, ClearEmptiesOnlyTheDisplay) {
   EXPECT_EQ(DisplayLines(), Lines{kStopped});
 }
 
-TEST_F(FormHandlersTest, ClosingCreatesTheSettingsFileWithFiveKeysInOrder) {
+TEST_F(FormHandlersTest, ClosingCreatesTheSettingsFileWithSixKeysInOrder) {
   ShowListening();
   std::filesystem::remove(InFolder("taliven.ini"));
   ASSERT_TRUE(view.CloseForm());
   EXPECT_EQ(ReadSettings(), "[Data]\r\nDocDir=" + InFolder("") +
                                 "\r\nDefaultDoc=index.htm\r\nPort=0\r\nDisplayHeader=0\r\n"
-                                "LogToFile=0\r\n");
+                                "LogToFile=0\r\nListFolders=0\r\n");
 }
 
 TEST_F(FormHandlersTest, ClosingWritesTheServersPortNotTheEditedField) {
@@ -178,7 +178,7 @@ TEST_F(FormHandlersTest, KeysThatAreNeverReadChangeNothing) {
   ASSERT_TRUE(view.CloseForm());
   EXPECT_EQ(ReadSettings(), "; kept\r\n[Other]\r\nA=1\r\n\r\n[data]\r\nDocDir=" + InFolder("") +
                                 "\r\nDefaultDoc=index.htm\r\nport=0\r\nDisplayHeader=0\r\n"
-                                "LogToFile=0\r\n");
+                                "LogToFile=0\r\nListFolders=0\r\n");
 }
 
 // Each close attempt runs the close handling; its report follows once the close event is over.

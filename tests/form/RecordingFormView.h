@@ -35,6 +35,7 @@ class TRecordingFormView final : public TFormView {
   std::vector<std::string> Messages;  // error message boxes
   int ShareShowings = 0;
   std::function<TShareTarget()> ShareSource;  // what the share window was given to show
+  std::function<void(bool)> ListFoldersClick;  // what a click on its listing box runs
 
   std::string PortText() const override { return Port; }
   void SetPortText(const std::string& text) override { Port = text; }
@@ -69,9 +70,11 @@ class TRecordingFormView final : public TFormView {
   }
   void QuitProgram() override { ++Quits; }
   void ShowErrorMessage(const std::string& text) override { Messages.push_back(text); }
-  void ShowShareWindow(std::function<TShareTarget()> source, TUrlOpener&) override {
+  void ShowShareWindow(std::function<TShareTarget()> source,
+                       std::function<void(bool)> listFoldersClick, TUrlOpener&) override {
     ++ShareShowings;
     ShareSource = std::move(source);
+    ListFoldersClick = std::move(listFoldersClick);
   }
 
  private:
