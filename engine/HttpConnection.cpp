@@ -194,7 +194,7 @@ void THttpConnection::DoDocumentOpened(const platform::TFileStatus& File, bool& 
 
 // The life of a request, one data-available event (one line in line mode) at a time.
 void THttpConnection::RequestDataAvailable(platform::TCustomLineSocket&, std::uint16_t Error) {
-  switch (RequestState) {
+  switch (request_state_) {
     case rsRequestLine:
     case rsHeaderLines:
       TakeHeadLine(ReceiveStr());
@@ -223,7 +223,7 @@ void THttpConnection::TakeHeadLine(std::string Line) {
     ReceivedLine.pop_back();
     if (!ReceivedLine.empty() && ReceivedLine.back() == '\r') ReceivedLine.pop_back();
   }
-  if (RequestState == rsHeaderLines) {
+  if (request_state_ == rsHeaderLines) {
     // The rest of a line whose beginning the socket dropped: none of it counts or is kept.
     if (!cut) ReceiveHeaderLine(received);
     return;
@@ -235,7 +235,7 @@ void THttpConnection::TakeHeadLine(std::string Line) {
   head_bytes_ = received;
   StartRequest();
   ParseRequestLine();
-  RequestState = rsHeaderLines;
+  request_state_ = rsHeaderLines;
 }
 
 // A header line, or the empty line that ends the head and dispatches the request. What the
@@ -244,12 +244,12 @@ void THttpConnection::ReceiveHeaderLine(std::size_t received) {
   head_bytes_ += received + (ReceivedLine.empty() ? 0 : kHeaderLineCost);
   if (head_bytes_ > kMaxHeadBytes) {
     FreeHeaderLines();
-    RequestState = rsRequestBody;  // whatever else comes is dropped until the close
+    request_state_ = rsRequestBody;  // whatever else comes is dropped until the close
     ReplyNotFoundAndClose();
     return;
   }
   if (ReceivedLine.empty()) {
-    RequestState = rsRequestBody;  // before the dispatch: its handlers see the new state
+    request_state_ = rsRequestBody;  // before the dispatch: its handlers see the new state
     DispatchRequest();
     // The handler has read them and the answer has taken what it needs (a range): a connection
     // that goes on sending, waiting for a body or kept alive holds none of them.
@@ -384,16 +384,9 @@ void THttpConnection::AnswerHead() {
 // What GET and HEAD do with the decision of their handler.
 void THttpConnection::ActOnDocumentFlag(THttpGetFlag Flags, bool WithBody) {
   switch (Flags) {
-    case hgSendDoc: {
-      // The file that the presence test opened is the one sent: it is opened once.
-      platform::TFileStatus status;
-      if (auto file = OpenDocumentToSend(status)) {
-        SendOpenedDocument(std::move(file), status, WithBody);
-      } else if (!ReplyWithFolder(WithBody)) {
-        ReplyNotFoundThenEnd();
-      }
+    case hgSendDoc:
+      SendDocumentFile(WithBody);
       break;
-    }
     case hgSendStream:
       ReplyWithStream();
       break;
@@ -434,7 +427,7 @@ void THttpConnection::AnswerDone() {
     CloseDelayed();  // what arrives until then is dropped
     return;
   }
-  RequestState = rsRequestLine;
+  request_state_ = rsRequestLine;
   ForgetRequest();
   Await(Waiting::kRequest, Clock::now());
   TakeHeldRequest();
@@ -501,12 +494,13 @@ void THttpConnection::ReplyWithPrepared(std::string Answer) {
 void THttpConnection::SendDocumentFile(bool WithBody) {
   // The name the presence test examined: opening Document itself would let the system resolve
   // ".." after a symbolic link, outside DocDir.
+  // The file that the presence test opens is the one sent: it is opened once.
   platform::TFileStatus status;
   auto file = OpenDocumentToSend(status);
   if (!file) {
-    // Gone (or unreadable, or refused) since the presence test.
+    // Not there (or unreadable, or refused): a folder may be answered instead.
     ReplyStream.reset();
-    ReplyNotFoundThenEnd();
+    if (!ReplyWithFolder(WithBody)) ReplyNotFoundThenEnd();
     return;
   }
   SendOpenedDocument(std::move(file), status, WithBody);

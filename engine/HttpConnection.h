@@ -62,24 +62,19 @@ class THttpConnection : public platform::TClientSocket {
   explicit THttpConnection(platform::MessageLoop& loop);
   ~THttpConnection() override;
 
-  std::string ReceivedLine;  // the line just received, its line end removed
-  std::string Method;        // upper-cased
+  // The request as the application's handlers read it.
+  std::string Method;  // upper-cased
   // Upper-cased and trimmed; "HTTP/1.0" when the request has none, or one holding a control byte.
   std::string Version;
   std::string Path;    // before the first "?", not URL-decoded
   std::string Params;  // after the first "?", not URL-decoded
   std::vector<std::string> HeaderLines;
-  TRequestState RequestState = rsRequestLine;
+  // Where reception stands: the application reads it, only the connection moves it.
+  const TRequestState& RequestState = request_state_;
   std::string DocDir;
   std::string DefaultDoc;
   std::string Document;  // file name of the requested document, built at dispatch
   std::unique_ptr<platform::TStream> ReplyStream;  // what the stream sender sends, owned
-  // Bytes of ReplyStream still to send; negative: up to the stream's end. An answer that
-  // announced its length sets it, so that a file growing meanwhile adds nothing.
-  std::int64_t ReplyRemaining = -1;
-  std::unique_ptr<char[]> PieceBuffer;  // one piece of a streamed answer
-  TDateTime DocumentDate = 0;           // UTC last-write time; 0: none
-  std::string DocumentContentType;
   std::int32_t ContentLength = 0;
   std::string HdrContentType;
   std::string HdrAccept;
@@ -89,7 +84,6 @@ class THttpConnection : public platform::TClientSocket {
   std::string HdrUserAgent;
   std::string HdrHost;
   std::string HdrConnection;
-  bool PostedDataAccepted = false;
   THttpTimeouts Timeouts;  // copied from the server when the connection is prepared
 
   THttpGetConnEvent OnGetDocument;
@@ -150,7 +144,8 @@ class THttpConnection : public platform::TClientSocket {
   void AnswerPost();
   // The end of a streamed answer: the next request on a kept connection, or the close.
   void AnswerDone();
-  // Sends the document's header lines, then the file itself when WithBody.
+  // Sends the document's header lines, then the file itself when WithBody. A document that is
+  // not there is answered by its folder where folders are listed, else as not found.
   void SendDocumentFile(bool WithBody);
   // Handler of OnDataSent while answering: sends the next piece, or ends the answer.
   void AnswerDataSent(platform::TCustomLineSocket& Sender, std::uint16_t Error);
@@ -198,6 +193,17 @@ class THttpConnection : public platform::TClientSocket {
   using Clock = platform::MessageLoop::Clock;
   void Await(Waiting What, Clock::time_point Since);
   bool Overdue(Clock::time_point Now) const;
+
+  // The connection's working state.
+  std::string ReceivedLine;  // the line just received, its line end removed
+  TRequestState request_state_ = rsRequestLine;
+  // Bytes of ReplyStream still to send; negative: up to the stream's end. An answer that
+  // announced its length sets it, so that a file growing meanwhile adds nothing.
+  std::int64_t ReplyRemaining = -1;
+  std::unique_ptr<char[]> PieceBuffer;  // one piece of a streamed answer
+  TDateTime DocumentDate = 0;           // UTC last-write time; 0: none
+  std::string DocumentContentType;
+  bool PostedDataAccepted = false;
 
   Waiting waiting_ = Waiting::kRequest;
   Clock::time_point waiting_since_;

@@ -1292,8 +1292,9 @@ TEST_F(PostedDataTest, WithoutAHandlerThePostedBytesAreDiscarded) {
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return !Events.empty(); }));
   RunLoopUntilIdle(loop);
   ASSERT_EQ(listener.ClientCount(), 1);
-  EXPECT_TRUE(Current->PostedDataAccepted);
-  EXPECT_EQ(Current->ReceivedLine, "abc");  // taken and thrown away
+  // Taken and thrown away: nothing waits unread, and the request is still the posted one.
+  EXPECT_EQ(Current->UnreadByteCount(), 0u);
+  EXPECT_EQ(Current->RequestState, rsRequestBody);
 }
 
 }  // namespace
