@@ -54,13 +54,13 @@ void TShareForm::Refresh() {
 void TShareForm::ShowTarget() {
   FView.SetListFoldersChecked(FTarget->listFolders);
   FUrls = ShareUrls(*FTarget);
+  // The address chosen before, else the first (the preferred host's).
   const auto chosen = std::find(FUrls.begin(), FUrls.end(), FChosenUrl);
-  const int row = FUrls.empty()           ? -1
-                  : chosen == FUrls.end() ? 0
-                                          : static_cast<int>(chosen - FUrls.begin());
-  FChosenUrl = row < 0 ? "" : FUrls[static_cast<std::size_t>(row)];
+  const int row = chosen != FUrls.end() ? static_cast<int>(chosen - FUrls.begin())
+                  : FUrls.empty()       ? -1
+                                        : 0;
   FView.ShowAddresses(FUrls, row);
-  ShowChosenCode();
+  AddressListChange(row);
 }
 
 void TShareForm::AddressListChange(int row) {
