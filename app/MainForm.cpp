@@ -36,7 +36,7 @@ class TRepaintSuspension {
 TQtFormView::TQtFormView(platform::MessageLoop& loop, std::string programFile,
                          std::unique_ptr<TUrlOpener> urlOpener, TNotifyArea& notifyArea,
                          TDesktop& desktop, QWidget* parent)
-    : QWidget(parent), SysTray(this, notifyArea, desktop), FNotifyArea(notifyArea) {
+    : QWidget(parent), SysTray(this, notifyArea, desktop), FLoop(loop), FNotifyArea(notifyArea) {
   // The buttons' font where the machine has no such family.
   QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Serif"));
   setupUi(this);
@@ -188,13 +188,10 @@ void TQtFormView::ShowErrorMessage(const std::string& text) {
 void TQtFormView::ShowShareWindow(std::function<TShareTarget()> source,
                                   std::function<void(bool)> listFoldersClick, TUrlOpener& opener) {
   if (!FShareWindow) {
-    FShareWindow = std::make_unique<TShareWindow>(std::move(source), std::move(listFoldersClick),
-                                                  opener, this);
+    FShareWindow = std::make_unique<TShareWindow>(FLoop, std::move(source),
+                                                  std::move(listFoldersClick), opener, this);
   }
-  FShareWindow->Refresh();
-  FShareWindow->show();
-  FShareWindow->raise();
-  FShareWindow->activateWindow();
+  FShareWindow->Form().Show();
 }
 
 }  // namespace app

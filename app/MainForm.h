@@ -67,6 +67,7 @@ class TQtFormView final : public QWidget, public Ui::TalivenFormControls, privat
   void ShowShareWindow(std::function<TShareTarget()> source,
                        std::function<void(bool)> listFoldersClick, TUrlOpener& opener) override;
 
+  platform::MessageLoop& FLoop;  // the share window's timers run on it
   TNotifyArea& FNotifyArea;
   std::unique_ptr<TShareWindow> FShareWindow;  // made at its first opening
   // Made last, once the controls exist; the last member, so that it goes first: its server and

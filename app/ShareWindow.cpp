@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "app/QrCodeImage.h"
 
@@ -20,50 +21,33 @@ constexpr double kModuleLogicalPixels = 6;
 constexpr int kMinimumModulePixels = 4;
 constexpr int kCodeAreaSide = 244;  // the code's room, also when words stand in for it
 constexpr int kMostListedRows = 4;
-// Checking again costs one listing of the interfaces and one read of the routing table.
-constexpr int kRefreshIntervalMs = 1000;
-constexpr int kCopiedCaptionMs = 1500;
 
-const QString kCopyCaption = QStringLiteral("Copy address");
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
-TShareWindow::TShareWindow(std::function<TShareTarget()> source,
+TShareWindow::TShareWindow(platform::MessageLoop& loop, std::function<TShareTarget()> source,
                            std::function<void(bool)> listFoldersClick, TUrlOpener& opener,
                            QWidget* parent)
-    : QDialog(parent),
-      FSource(std::move(source)),
-      FListFoldersClick(std::move(listFoldersClick)),
-      FOpener(opener) {
-  setWindowTitle(QStringLiteral("Open on another device"));
+    : QDialog(parent) {
+  setWindowTitle(Text(kShareTitle));
   BuildControls();
-  FRefreshTimer.setInterval(kRefreshIntervalMs);
-  FCopiedTimer.setInterval(kCopiedCaptionMs);
-  FCopiedTimer.setSingleShot(true);
-  connect(&FRefreshTimer, &QTimer::timeout, this, &TShareWindow::Refresh);
-  connect(&FCopiedTimer, &QTimer::timeout, this, [this] { CopyButton->setText(kCopyCaption); });
-  connect(AddressList, &QListWidget::currentRowChanged, this, &TShareWindow::ShowSelectedCode);
-  // The setting changes, and the next refresh shows what it became.
-  connect(ListFoldersCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
-    FListFoldersClick(checked);
-    Refresh();
-  });
-  connect(CopyButton, &QPushButton::clicked, this, &TShareWindow::CopyButtonClick);
-  connect(OpenButton, &QPushButton::clicked, this, &TShareWindow::OpenButtonClick);
-  connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
-  Refresh();
+  BindHandlers();
+  FForm = std::make_unique<TShareForm>(static_cast<TShareView&>(*this), loop, std::move(source),
+                                       std::move(listFoldersClick), opener);
 }
 
+TShareWindow::~TShareWindow() = default;
+
 void TShareWindow::BuildControls() {
-  auto* heading = new QLabel(QStringLiteral("Open this site on a phone, a tablet or a TV"), this);
+  auto* heading = new QLabel(Text(kShareHeading), this);
   QFont headingFont = heading->font();
   headingFont.setBold(true);
   headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
   heading->setFont(headingFont);
-  auto* hint = new QLabel(QStringLiteral("Point the device's camera at the code, or type the "
-                                         "address into its browser. The device must be on the "
-                                         "same network as this computer."),
-                          this);
+  auto* hint = new QLabel(Text(kShareHint), this);
   hint->setWordWrap(true);
 
   AddressList = new QListWidget(this);
@@ -84,13 +68,11 @@ void TShareWindow::BuildControls() {
                      " border: 1px solid #c4c4c4; border-radius: 8px;"
                      " padding: 14px; }"));
 
-  ListFoldersCheckBox = new QCheckBox(
-      QString::fromUtf8(kListFoldersCaption.data(), static_cast<int>(kListFoldersCaption.size())),
-      this);
+  ListFoldersCheckBox = new QCheckBox(Text(kListFoldersCaption), this);
 
-  CopyButton = new QPushButton(kCopyCaption, this);
-  OpenButton = new QPushButton(QStringLiteral("Open in browser"), this);
-  CloseButton = new QPushButton(QStringLiteral("Close"), this);
+  CopyButton = new QPushButton(Text(kCopyCaption), this);
+  OpenButton = new QPushButton(Text(kOpenCaption), this);
+  CloseButton = new QPushButton(Text(kCloseCaption), this);
   CloseButton->setDefault(true);
 
   auto* buttons = new QHBoxLayout;
@@ -111,54 +93,39 @@ void TShareWindow::BuildControls() {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void TShareWindow::BindHandlers() {
+  connect(AddressList, &QListWidget::currentRowChanged, this,
+          [this](int row) { FForm->AddressListChange(row); });
+  connect(ListFoldersCheckBox, &QCheckBox::clicked, this,
+          [this](bool checked) { FForm->ListFoldersCheckBoxClick(checked); });
+  connect(CopyButton, &QPushButton::clicked, this, [this] { FForm->CopyButtonClick(); });
+  connect(OpenButton, &QPushButton::clicked, this, [this] { FForm->OpenButtonClick(); });
+  connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
 void TShareWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  FRefreshTimer.start();
+  FForm->VisibilityChange(true);
 }
 
 void TShareWindow::hideEvent(QHideEvent* event) {
-  FRefreshTimer.stop();
+  FForm->VisibilityChange(false);
   QDialog::hideEvent(event);
 }
 
-void TShareWindow::Refresh() {
-  TShareTarget target = FSource();
-  if (FTarget == target) return;  // unchanged: no flicker, and the choice stays
-  FTarget = std::move(target);
-  ShowTarget();
-}
-
-std::string TShareWindow::SelectedUrl() const {
-  const QListWidgetItem* item = AddressList->currentItem();
-  return item ? item->text().toStdString() : "";
-}
-
-void TShareWindow::ShowTarget() {
-  ListFoldersCheckBox->setChecked(FTarget->listFolders);
-  const std::string chosen = SelectedUrl();
+void TShareWindow::ShowAddresses(const std::vector<std::string>& urls, int chosenRow) {
   const QSignalBlocker blocker(AddressList);
   AddressList->clear();
-  for (const std::string& url : ShareUrls(*FTarget))
-    AddressList->addItem(QString::fromStdString(url));
-  const auto items = AddressList->findItems(QString::fromStdString(chosen), Qt::MatchExactly);
-  AddressList->setCurrentRow(items.isEmpty() ? 0 : AddressList->row(items.front()));
+  for (const std::string& url : urls) AddressList->addItem(QString::fromStdString(url));
+  AddressList->setCurrentRow(chosenRow);
   const int rows = std::clamp(AddressList->count(), 1, kMostListedRows);
   AddressList->setFixedHeight(rows * AddressList->sizeHintForRow(0) +
                               2 * AddressList->frameWidth());
   AddressList->setVisible(AddressList->count() > 0);
-  ShowSelectedCode();
   layout()->activate();  // the new size at once, not at the next turn of the event loop
 }
 
-void TShareWindow::ShowSelectedCode() {
-  const std::string url = SelectedUrl();
-  CopyButton->setEnabled(!url.empty());
-  OpenButton->setEnabled(!url.empty());
-  const std::string words = NoCodeWords(*FTarget, url);
-  if (!words.empty()) {
-    ShowWords(QString::fromStdString(words));
-    return;
-  }
+void TShareWindow::ShowCode(const std::string& url) {
   const double ratio = devicePixelRatioF();
   const int modulePixels =
       std::max(kMinimumModulePixels, static_cast<int>(std::lround(kModuleLogicalPixels * ratio)));
@@ -168,19 +135,32 @@ void TShareWindow::ShowSelectedCode() {
   CodeLabel->setToolTip(QString::fromStdString(url));
 }
 
-void TShareWindow::ShowWords(const QString& words) {
-  CodeLabel->setText(words);
+void TShareWindow::ShowWords(const std::string& words) {
+  CodeLabel->setText(QString::fromStdString(words));
   CodeLabel->setToolTip({});
 }
 
-void TShareWindow::CopyButtonClick() {
-  QGuiApplication::clipboard()->setText(QString::fromStdString(SelectedUrl()));
-  CopyButton->setText(QStringLiteral("Copied"));
-  FCopiedTimer.start();
+void TShareWindow::EnableAddressButtons(bool enabled) {
+  CopyButton->setEnabled(enabled);
+  OpenButton->setEnabled(enabled);
 }
 
-void TShareWindow::OpenButtonClick() {
-  FOpener.OpenUrl(SelectedUrl());
+void TShareWindow::SetCopyCaption(const std::string& caption) {
+  CopyButton->setText(QString::fromStdString(caption));
+}
+
+void TShareWindow::SetListFoldersChecked(bool checked) {
+  ListFoldersCheckBox->setChecked(checked);
+}
+
+void TShareWindow::CopyToClipboard(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void TShareWindow::ShowInFront() {
+  show();
+  raise();
+  activateWindow();
 }
 
 }  // namespace app

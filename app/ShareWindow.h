@@ -1,6 +1,6 @@
-// The small window that brings the server's address to another device: the addresses that
+// The small window that brings the server's address to another device, in Qt: the addresses that
 // other devices can use, a QR code of the chosen one for a phone's camera, and buttons to copy
-// or open it. It says in words why there is no code while there is nothing to share.
+// or open it. What it does is its TShareForm's; the window shows it and passes on the clicks.
 #pragma once
 
 #include <QCheckBox>
@@ -8,32 +8,31 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/ShareForm.h"
 #include "app/ShareTarget.h"
+#include "app/ShareView.h"
 #include "app/UrlOpener.h"
+#include "platform/MessageLoop.h"
 
 namespace app {
 
-class TShareWindow : public QDialog {
+class TShareWindow : public QDialog, private TShareView {
   Q_OBJECT
 
  public:
-  // The window asks source for the target when it is refreshed, and again each second while it
-  // is shown, so that it follows the server and the network. A click on the folder-listing box
-  // goes to listFoldersClick with the box's new state. The opener must outlive it.
-  TShareWindow(std::function<TShareTarget()> source, std::function<void(bool)> listFoldersClick,
-               TUrlOpener& opener, QWidget* parent = nullptr);
+  // As TShareForm; the loop and the opener must outlive the window.
+  TShareWindow(platform::MessageLoop& loop, std::function<TShareTarget()> source,
+               std::function<void(bool)> listFoldersClick, TUrlOpener& opener,
+               QWidget* parent = nullptr);
+  ~TShareWindow() override;
 
-  // Reads the target again; the chosen address stays chosen while it is still offered.
-  void Refresh();
-  // The chosen address, "" when there is none.
-  std::string SelectedUrl() const;
+  TShareForm& Form() const { return *FForm; }
 
   QListWidget* AddressList;
   QLabel* CodeLabel;  // the QR code, or the words that stand for it
@@ -48,18 +47,19 @@ class TShareWindow : public QDialog {
 
  private:
   void BuildControls();
-  void ShowTarget();
-  void ShowSelectedCode();
-  void ShowWords(const QString& words);
-  void CopyButtonClick();
-  void OpenButtonClick();
+  void BindHandlers();
 
-  const std::function<TShareTarget()> FSource;
-  const std::function<void(bool)> FListFoldersClick;
-  TUrlOpener& FOpener;
-  std::optional<TShareTarget> FTarget;  // none before the first refresh
-  QTimer FRefreshTimer;
-  QTimer FCopiedTimer;  // puts the copy button's caption back
+  void ShowAddresses(const std::vector<std::string>& urls, int chosenRow) override;
+  void ShowCode(const std::string& url) override;
+  void ShowWords(const std::string& words) override;
+  void EnableAddressButtons(bool enabled) override;
+  void SetCopyCaption(const std::string& caption) override;
+  void SetListFoldersChecked(bool checked) override;
+  void CopyToClipboard(const std::string& text) override;
+  void ShowInFront() override;
+
+  // Made last, once the controls exist; its timers talk to them.
+  std::unique_ptr<TShareForm> FForm;
 };
 
 }  // namespace app

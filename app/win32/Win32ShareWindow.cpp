@@ -1,10 +1,8 @@
 #include "app/win32/Win32ShareWindow.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <vector>
 
 #include "app/win32/CodePicture.h"
 #include "app/win32/Controls.h"
@@ -15,10 +13,6 @@ namespace app {
 namespace {
 
 constexpr const char* kClassName = "TalivenShareWindow";
-constexpr const char* kCopyCaption = "Copy address";
-// Checking again costs one listing of the interfaces and one read of the routing table.
-constexpr std::chrono::milliseconds kRefreshInterval{1000};
-constexpr std::chrono::milliseconds kCopiedCaptionTime{1500};
 constexpr int kWidth = 420;
 constexpr int kMargin = 18;
 constexpr int kCodeSide = 244;  // the code's room, also when words stand in for it
@@ -35,7 +29,7 @@ enum : int {
 };
 
 // Puts text on the clipboard as plain text; nothing happens when another program holds it.
-void CopyToClipboard(HWND owner, const std::string& text) {
+void CopyAsText(HWND owner, const std::string& text) {
   if (!OpenClipboard(owner)) return;
   EmptyClipboard();
   if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
@@ -64,27 +58,20 @@ void CentreOnOwner(HWND window) {
 TWin32ShareWindow::TWin32ShareWindow(HINSTANCE instance, platform::MessageLoop& loop, HWND owner,
                                      std::function<TShareTarget()> source,
                                      std::function<void(bool)> listFoldersClick, TUrlOpener& opener)
-    : FSource(std::move(source)),
-      FListFoldersClick(std::move(listFoldersClick)),
-      FOpener(opener),
-      FFont(MakeFont("MS Shell Dlg", 9)),
-      FHeadingFont(MakeFont("MS Shell Dlg", 11, true)),
-      FRefreshTimer(loop),
-      FCopiedTimer(loop) {
+    : FFont(MakeFont("MS Shell Dlg", 9)), FHeadingFont(MakeFont("MS Shell Dlg", 11, true)) {
   RegisterWindowClass(instance, kClassName, &TWin32ShareWindow::WindowProc);
   constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_POPUP;
   RECT frame{0, 0, kWidth, kButtonsTop + 40};
   AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME);
-  CreateWindowExA(WS_EX_DLGMODALFRAME, kClassName, "Open on another device", kStyle, CW_USEDEFAULT,
+  CreateWindowExA(WS_EX_DLGMODALFRAME, kClassName, kShareTitle, kStyle, CW_USEDEFAULT,
                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
                   instance, this);
   if (!FWindow) throw std::runtime_error("cannot create the share window");
   CreateControls();
-  FRefreshTimer.SetInterval(kRefreshInterval);
-  FRefreshTimer.OnTimer = [this] { Refresh(); };
-  FCopiedTimer.SetInterval(kCopiedCaptionTime);
-  FCopiedTimer.SetSingleShot(true);
-  FCopiedTimer.OnTimer = [this] { SetWindowTextA(FCopyButton, kCopyCaption); };
+  // Made at the first opening: over the main window then; later where it was when it was closed.
+  CentreOnOwner(FWindow);
+  FForm = std::make_unique<TShareForm>(static_cast<TShareView&>(*this), loop, std::move(source),
+                                       std::move(listFoldersClick), opener);
 }
 
 TWin32ShareWindow::~TWin32ShareWindow() {
@@ -92,12 +79,12 @@ TWin32ShareWindow::~TWin32ShareWindow() {
 }
 
 void TWin32ShareWindow::Show() {
-  // Over the main window at its first opening; later where it was when it was closed.
-  if (!FTarget) CentreOnOwner(FWindow);
-  Refresh();
+  FForm->Show();
+}
+
+void TWin32ShareWindow::ShowInFront() {
   ShowWindow(FWindow, SW_SHOW);
   SetForegroundWindow(FWindow);
-  FRefreshTimer.Start();
 }
 
 LRESULT CALLBACK TWin32ShareWindow::WindowProc(HWND window, UINT msg, WPARAM wParam,
@@ -118,18 +105,17 @@ LRESULT TWin32ShareWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kAddressList:
-          if (HIWORD(wParam) == LBN_SELCHANGE) ShowSelectedCode();
+          if (HIWORD(wParam) == LBN_SELCHANGE) FForm->AddressListChange(ChosenRow());
           return 0;
         case kListFoldersBox:
-          // The setting changes; the box then shows what it became.
-          FListFoldersClick(SendMessageA(FListFoldersBox, BM_GETCHECK, 0, 0) == BST_CHECKED);
-          Refresh();
+          FForm->ListFoldersCheckBoxClick(SendMessageA(FListFoldersBox, BM_GETCHECK, 0, 0) ==
+                                          BST_CHECKED);
           return 0;
         case kCopyButton:
-          CopyButtonClick();
+          FForm->CopyButtonClick();
           return 0;
         case kOpenButton:
-          FOpener.OpenUrl(SelectedUrl());
+          FForm->OpenButtonClick();
           return 0;
         case kCloseButton:
           SendMessageA(FWindow, WM_CLOSE, 0, 0);
@@ -143,8 +129,8 @@ LRESULT TWin32ShareWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_CLOSE:
       // Kept for the next opening: it only hides.
-      FRefreshTimer.Stop();
       ShowWindow(FWindow, SW_HIDE);
+      FForm->VisibilityChange(false);
       return 0;
     case WM_DESTROY:
       FWindow = nullptr;
@@ -159,12 +145,9 @@ void TWin32ShareWindow::CreateControls() {
   const HWND w = FWindow;
   const HFONT font = FFont.Get();
   constexpr int kRight = kWidth - kMargin;
-  AddControl(w, "STATIC", "Open this site on a phone, a tablet or a TV", WS_VISIBLE,
-             Between(kMargin, 16, kRight, 38), 0, FHeadingFont.Get());
-  AddControl(w, "STATIC",
-             "Point the device's camera at the code, or type the address into its browser. The "
-             "device must be on the same network as this computer.",
-             WS_VISIBLE, Between(kMargin, 44, kRight, 92), 0, font);
+  AddControl(w, "STATIC", kShareHeading, WS_VISIBLE, Between(kMargin, 16, kRight, 38), 0,
+             FHeadingFont.Get());
+  AddControl(w, "STATIC", kShareHint, WS_VISIBLE, Between(kMargin, 44, kRight, 92), 0, font);
   FAddressList =
       AddControl(w, "LISTBOX", "", WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY,
                  Between(kMargin, 98, kRight, 168), kAddressList, font, WS_EX_CLIENTEDGE);
@@ -180,54 +163,53 @@ void TWin32ShareWindow::CreateControls() {
   FCopyButton =
       AddControl(w, "BUTTON", kCopyCaption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                  Between(kMargin, kButtonsTop, kMargin + 110, kButtonsBottom), kCopyButton, font);
-  FOpenButton = AddControl(w, "BUTTON", "Open in browser", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+  FOpenButton = AddControl(w, "BUTTON", kOpenCaption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                            Between(kMargin + 118, kButtonsTop, kMargin + 228, kButtonsBottom),
                            kOpenButton, font);
-  AddControl(w, "BUTTON", "Close", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+  AddControl(w, "BUTTON", kCloseCaption, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
              Between(kRight - 90, kButtonsTop, kRight, kButtonsBottom), kCloseButton, font);
 }
 
-void TWin32ShareWindow::Refresh() {
-  TShareTarget target = FSource();
-  if (FTarget == target) return;  // unchanged: no flicker, and the choice stays
-  FTarget = std::move(target);
-  ShowTarget();
-}
-
-std::string TWin32ShareWindow::SelectedUrl() const {
+int TWin32ShareWindow::ChosenRow() const {
   const LRESULT row = SendMessageA(FAddressList, LB_GETCURSEL, 0, 0);
-  if (row == LB_ERR) return "";
-  std::string url(static_cast<std::size_t>(SendMessageA(FAddressList, LB_GETTEXTLEN, row, 0)),
-                  '\0');
-  SendMessageA(FAddressList, LB_GETTEXT, row, reinterpret_cast<LPARAM>(url.data()));
-  return url;
+  return row == LB_ERR ? -1 : static_cast<int>(row);
 }
 
-void TWin32ShareWindow::ShowTarget() {
-  SendMessageA(FListFoldersBox, BM_SETCHECK, FTarget->listFolders ? BST_CHECKED : BST_UNCHECKED, 0);
-  const std::string chosen = SelectedUrl();
+void TWin32ShareWindow::ShowAddresses(const std::vector<std::string>& urls, int chosenRow) {
   SendMessageA(FAddressList, LB_RESETCONTENT, 0, 0);
-  for (const std::string& url : ShareUrls(*FTarget)) {
+  for (const std::string& url : urls) {
     SendMessageA(FAddressList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
   }
-  const LRESULT found = SendMessageA(FAddressList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                     reinterpret_cast<LPARAM>(chosen.c_str()));
-  SendMessageA(FAddressList, LB_SETCURSEL, found == LB_ERR ? 0 : found, 0);
-  ShowSelectedCode();
+  SendMessageA(FAddressList, LB_SETCURSEL, static_cast<WPARAM>(chosenRow), 0);
 }
 
-void TWin32ShareWindow::ShowSelectedCode() {
-  const std::string url = SelectedUrl();
-  EnableWindow(FCopyButton, !url.empty());
-  EnableWindow(FOpenButton, !url.empty());
-  FWords = NoCodeWords(*FTarget, url);
+void TWin32ShareWindow::ShowCode(const std::string& url) {
+  FCodeText = url;
+  FCodeShown = true;
   InvalidateRect(FCodeArea, nullptr, TRUE);
 }
 
-void TWin32ShareWindow::CopyButtonClick() {
-  CopyToClipboard(FWindow, SelectedUrl());
-  SetWindowTextA(FCopyButton, "Copied");
-  FCopiedTimer.Start();
+void TWin32ShareWindow::ShowWords(const std::string& words) {
+  FCodeText = words;
+  FCodeShown = false;
+  InvalidateRect(FCodeArea, nullptr, TRUE);
+}
+
+void TWin32ShareWindow::EnableAddressButtons(bool enabled) {
+  EnableWindow(FCopyButton, enabled);
+  EnableWindow(FOpenButton, enabled);
+}
+
+void TWin32ShareWindow::SetCopyCaption(const std::string& caption) {
+  SetWindowTextA(FCopyButton, caption.c_str());
+}
+
+void TWin32ShareWindow::SetListFoldersChecked(bool checked) {
+  SendMessageA(FListFoldersBox, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TWin32ShareWindow::CopyToClipboard(const std::string& text) {
+  CopyAsText(FWindow, text);
 }
 
 void TWin32ShareWindow::PaintCode(const DRAWITEMSTRUCT& item) const {
@@ -236,15 +218,13 @@ void TWin32ShareWindow::PaintCode(const DRAWITEMSTRUCT& item) const {
   RECT area = item.rcItem;
   FillRect(item.hDC, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   FrameRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNSHADOW));
-  const std::string url = SelectedUrl();
-  if (FWords.empty() && DrawCodePicture(item.hDC, area, url)) return;
+  if (FCodeShown && DrawCodePicture(item.hDC, area, FCodeText)) return;
   // Without a code (none to show, or no QR library in this build) the words or the address.
-  const std::string& text = FWords.empty() ? url : FWords;
   InflateRect(&area, -14, -14);
   SetBkMode(item.hDC, TRANSPARENT);
   SetTextColor(item.hDC, RGB(0x44, 0x44, 0x44));
   const HGDIOBJ previous = SelectObject(item.hDC, FFont.Get());
-  DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &area,
+  DrawTextA(item.hDC, FCodeText.c_str(), static_cast<int>(FCodeText.size()), &area,
             DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(item.hDC, previous);
 }

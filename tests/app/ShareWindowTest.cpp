@@ -1,4 +1,5 @@
-// The share window with addresses that the tests give it: no test reaches or opens them.
+// The Qt share window's own controls, with addresses that the tests give it: no test reaches or
+// opens them. What the window does whatever the toolkit is tested in tests/form.
 #include "app/ShareWindow.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/LoopNotifier.h"
 #include "app/QrCodeImage.h"
+#include "platform/MessageLoop.h"
 #include "tests/app/FormFixture.h"
 
 namespace app {
@@ -29,20 +32,15 @@ class ShareWindowTest : public ::testing::Test {
     const QPixmap shown = window.CodeLabel->pixmap();
     return !shown.isNull() && shown.toImage() == QrCodeImage(url, 6);
   }
-  void ExpectWords(const std::string& words) const {
-    EXPECT_TRUE(window.CodeLabel->pixmap().isNull());
-    EXPECT_NE(window.CodeLabel->text().toStdString().find(words), std::string::npos)
-        << window.CodeLabel->text().toStdString();
-    EXPECT_FALSE(window.CopyButton->isEnabled());
-    EXPECT_FALSE(window.OpenButton->isEnabled());
-    EXPECT_EQ(window.SelectedUrl(), "");
-  }
 
+  platform::MessageLoop loop;  // the window's timers run on it, joined to Qt's loop
+  std::vector<std::string> errors;
+  TLoopNotifier notifier{loop, [this](const std::string& text) { errors.push_back(text); }};
   TShareTarget target{{"192.168.1.20", "10.0.0.5"}, 8080};
   std::vector<std::string> opened;
   TRecordingUrlOpener opener{opened};
   std::vector<bool> clicks;  // the states the folder-listing box was clicked to
-  TShareWindow window{[this] { return target; },
+  TShareWindow window{loop, [this] { return target; },
                       [this](bool checked) {
                         clicks.push_back(checked);
                         target.listFolders = checked;
@@ -50,11 +48,13 @@ class ShareWindowTest : public ::testing::Test {
                       opener};
 };
 
-TEST_F(ShareWindowTest, ListsEachAddressWithThePortAndShowsTheCodeOfTheFirst) {
-  window.show();
+TEST_F(ShareWindowTest, ListsEachAddressAndShowsTheCodeOfTheChosenOne) {
+  window.Form().Show();
+  EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(Listed(), (Lines{"http://192.168.1.20:8080/", "http://10.0.0.5:8080/"}));
-  EXPECT_EQ(window.SelectedUrl(), "http://192.168.1.20:8080/");
+  EXPECT_EQ(window.AddressList->currentRow(), 0);
   EXPECT_TRUE(ShowsCodeOf("http://192.168.1.20:8080/"));
+  EXPECT_EQ(window.CodeLabel->toolTip().toStdString(), "http://192.168.1.20:8080/");
   EXPECT_TRUE(window.AddressList->isVisible());
 
   window.AddressList->setCurrentRow(1);
@@ -64,47 +64,45 @@ TEST_F(ShareWindowTest, ListsEachAddressWithThePortAndShowsTheCodeOfTheFirst) {
 }
 
 TEST_F(ShareWindowTest, CopiesTheChosenAddress) {
+  window.Form().Show();
   QApplication::clipboard()->clear();
   window.CopyButton->click();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "http://192.168.1.20:8080/");
   EXPECT_EQ(window.CopyButton->text().toStdString(), "Copied");
   EXPECT_TRUE(WaitFor([&] { return window.CopyButton->text() == "Copy address"; }));
   EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ShareWindowTest, SaysWhyThereIsNoCode) {
+TEST_F(ShareWindowTest, WordsStandInForTheCode) {
   target.port.reset();
-  window.Refresh();
-  ExpectWords("The server is not listening");
-  EXPECT_TRUE(Listed().empty());
-
-  target = {{}, 8080};
-  window.Refresh();
-  ExpectWords("no network address");
-
-  target = {{"10.0.0.5"}, 8081};
-  window.Refresh();
-  EXPECT_TRUE(ShowsCodeOf("http://10.0.0.5:8081/"));
-  EXPECT_TRUE(window.OpenButton->isEnabled());
+  window.Form().Show();
+  EXPECT_TRUE(window.CodeLabel->pixmap().isNull());
+  EXPECT_TRUE(window.CodeLabel->text().startsWith("The server is not listening"));
+  EXPECT_TRUE(window.CodeLabel->toolTip().isEmpty());
+  EXPECT_FALSE(window.CopyButton->isEnabled());
+  EXPECT_FALSE(window.OpenButton->isEnabled());
+  EXPECT_FALSE(window.AddressList->isVisible());
 }
 
 TEST_F(ShareWindowTest, FollowsTheTargetWhileShownAndKeepsTheChoice) {
-  window.show();
+  window.Form().Show();
   window.AddressList->setCurrentRow(1);
   target.hosts = {"172.17.0.1", "192.168.1.20", "10.0.0.5"};
   // The window checks again by itself while it is shown.
   ASSERT_TRUE(WaitFor([&] { return window.AddressList->count() == 3; }));
-  EXPECT_EQ(window.SelectedUrl(), "http://10.0.0.5:8080/");
+  EXPECT_EQ(window.AddressList->currentRow(), 2);
   EXPECT_TRUE(ShowsCodeOf("http://10.0.0.5:8080/"));
 
-  target.hosts = {"172.17.0.1"};
-  window.Refresh();
-  EXPECT_EQ(window.SelectedUrl(), "http://172.17.0.1:8080/");
+  // Closed, it only hides, and stops checking.
+  window.CloseButton->click();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(loop.PendingTimers(), 0u);
 }
 
 // The box sits under the code, above the buttons, and shows the setting, not its own clicks.
 TEST_F(ShareWindowTest, FolderListingBoxTellsItsClicksAndShowsTheSetting) {
-  window.show();
+  window.Form().Show();
   EXPECT_EQ(window.ListFoldersCheckBox->text().toStdString(),
             "Visitors may see the files of folders without index.htm");
   EXPECT_FALSE(window.ListFoldersCheckBox->isChecked());
@@ -116,9 +114,9 @@ TEST_F(ShareWindowTest, FolderListingBoxTellsItsClicksAndShowsTheSetting) {
   EXPECT_EQ(clicks, std::vector<bool>{true});
   EXPECT_TRUE(window.ListFoldersCheckBox->isChecked());
 
-  // Changed elsewhere (the settings file read at the first showing), the box follows.
+  // Changed elsewhere, the box follows.
   target.listFolders = false;
-  window.Refresh();
+  window.Form().Refresh();
   EXPECT_FALSE(window.ListFoldersCheckBox->isChecked());
   EXPECT_EQ(clicks, std::vector<bool>{true});
 }
