@@ -1,5 +1,5 @@
 // The share window with addresses that the tests give it: no test reaches or opens them.
-#include "app/ShareWindow.h"
+#include "app/qt/ShareWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QrCodeImage.h"
+#include "app/qt/QrCodeImage.h"
 #include "tests/app/FormFixture.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/ShareWindow.h"
+#include "app/qt/ShareWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/QrCodeImage.h"
+#include "app/qt/QrCodeImage.h"
 
 namespace app {
 namespace {
