@@ -12,10 +12,4 @@ class TUrlOpener {
   virtual void OpenUrl(const std::string& url) = 0;
 };
 
-// The real opener, through the desktop services of the toolkit.
-class TDesktopUrlOpener final : public TUrlOpener {
- public:
-  void OpenUrl(const std::string& url) override;
-};
-
 }  // namespace app

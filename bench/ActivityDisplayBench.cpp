@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/MainForm.h"
 #include "app/UrlOpener.h"
+#include "app/qt/MainForm.h"
 #include "app/systray/QtDesktop.h"
 #include "app/systray/QtNotifyArea.h"
 #include "platform/MessageLoop.h"

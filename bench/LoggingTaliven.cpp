@@ -5,9 +5,10 @@
 
 #include <memory>
 
-#include "app/LoopNotifier.h"
-#include "app/MainForm.h"
 #include "app/UrlOpener.h"
+#include "app/qt/DesktopUrlOpener.h"
+#include "app/qt/LoopNotifier.h"
+#include "app/qt/MainForm.h"
 #include "app/systray/QtDesktop.h"
 #include "app/systray/QtNotifyArea.h"
 #include "platform/MessageLoop.h"

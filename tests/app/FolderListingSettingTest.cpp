@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/ShareWindow.h"
+#include "app/qt/ShareWindow.h"
 #include "tests/app/FormFixture.h"
 
 namespace app {

@@ -14,9 +14,9 @@
 
 #include "RecordingDesktop.h"
 #include "RecordingNotifyArea.h"
-#include "app/LoopNotifier.h"
-#include "app/MainForm.h"
-#include "app/MemoLines.h"
+#include "app/qt/LoopNotifier.h"
+#include "app/qt/MainForm.h"
+#include "app/qt/PlainTextLines.h"
 #include "platform/MessageLoop.h"
 #include "tests/form/RecordingUrlOpener.h"
 #include "tests/support/RawClient.h"
@@ -73,7 +73,7 @@ class FormFixture : public ::testing::Test {
   // The display's lines, the pending ones shown first.
   std::vector<std::string> DisplayLines() const {
     form->Form().ShowPendingActivityLines();
-    return MemoLines(*form->DisplayMemo);
+    return TextLines(*form->DisplayMemo);
   }
   std::string ClientCountCaption() const { return form->ClientCountLabel->text().toStdString(); }
 

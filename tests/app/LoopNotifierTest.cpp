@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LoopNotifier.h"
+#include "app/qt/LoopNotifier.h"
 #include "platform/MessageLoop.h"
 
 namespace app {

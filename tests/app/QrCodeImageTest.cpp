@@ -1,4 +1,4 @@
-#include "app/QrCodeImage.h"
+#include "app/qt/QrCodeImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Qt share window's own controls, with addresses that the tests give it: no test reaches or
 // opens them. What the window does whatever the toolkit is tested in tests/form.
-#include "app/ShareWindow.h"
+#include "app/qt/ShareWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/LoopNotifier.h"
-#include "app/QrCodeImage.h"
+#include "app/qt/LoopNotifier.h"
+#include "app/qt/QrCodeImage.h"
 #include "platform/MessageLoop.h"
 #include "tests/app/FormFixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/ShareWindow.h"
+#include "app/qt/ShareWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/QrCodeImage.h"
+#include "app/qt/QrCodeImage.h"
 
 namespace app {
 namespace {

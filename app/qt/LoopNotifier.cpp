@@ -1,4 +1,4 @@
-#include "app/LoopNotifier.h"
+#include "app/qt/LoopNotifier.h"
 
 #include <exception>
 

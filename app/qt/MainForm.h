@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/FormView.h"
-#include "app/ShareWindow.h"
 #include "app/TalivenForm.h"
 #include "app/UrlOpener.h"
+#include "app/qt/ShareWindow.h"
 #include "app/systray/Desktop.h"
 #include "app/systray/NotifyArea.h"
 #include "app/systray/SysTray.h"

@@ -1,11 +1,11 @@
-#include "app/MemoLines.h"
+#include "app/qt/PlainTextLines.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/ByteText.h"
 #include "app/DisplayLines.h"
+#include "app/qt/ByteText.h"
 
 namespace app {
 
@@ -18,12 +18,12 @@ bool IsEmpty(const QTextDocument& document) {
 
 }  // namespace
 
-int MemoLineCount(const QPlainTextEdit& memo) {
+int LineCount(const QPlainTextEdit& memo) {
   const QTextDocument& document = *memo.document();
   return IsEmpty(document) ? 0 : document.blockCount();
 }
 
-void AppendMemoLine(QPlainTextEdit& memo, const std::string& text) {
+void AppendLine(QPlainTextEdit& memo, const std::string& text) {
   QTextDocument& document = *memo.document();
   QTextCursor cursor(&document);
   cursor.beginEditBlock();
@@ -33,14 +33,13 @@ void AppendMemoLine(QPlainTextEdit& memo, const std::string& text) {
   cursor.endEditBlock();
 }
 
-void AppendMemoLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::string>& texts,
-                              int limit) {
-  const TDisplayChange change = PlanDisplayChange(MemoLineCount(memo), texts, limit);
+void AppendLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::string>& texts, int limit) {
+  const TDisplayChange change = PlanDisplayChange(LineCount(memo), texts, limit);
   if (change.deletedLines == 0 && change.inserted.empty()) return;
   QTextCursor cursor(memo.document());
   cursor.beginEditBlock();
   if (change.deletedLines > 0) {
-    if (change.deletedLines == MemoLineCount(memo)) {
+    if (change.deletedLines == LineCount(memo)) {
       cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     } else {
       cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, change.deletedLines);
@@ -52,13 +51,13 @@ void AppendMemoLinesWithLimit(QPlainTextEdit& memo, const std::vector<std::strin
   cursor.endEditBlock();
 }
 
-void ScrollMemoToCaret(QPlainTextEdit& memo) {
+void ScrollToCaret(QPlainTextEdit& memo) {
   // The caret moves along with text appended at its position, so it is usually there already.
   if (!memo.textCursor().atEnd()) memo.moveCursor(QTextCursor::End);
   memo.ensureCursorVisible();
 }
 
-std::vector<std::string> MemoLines(const QPlainTextEdit& memo) {
+std::vector<std::string> TextLines(const QPlainTextEdit& memo) {
   std::vector<std::string> lines;
   if (IsEmpty(*memo.document())) return lines;
   for (QTextBlock block = memo.document()->firstBlock(); block.isValid(); block = block.next()) {

@@ -1,4 +1,4 @@
-#include "app/ClickableImage.h"
+#include "app/qt/ClickableImage.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "app/MainForm.h"
+#include "app/qt/MainForm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,9 +9,9 @@
 
 #include <utility>
 
-#include "app/ByteText.h"
-#include "app/MemoLines.h"
-#include "app/ProgramIcon.h"
+#include "app/qt/ByteText.h"
+#include "app/qt/PlainTextLines.h"
+#include "app/qt/ProgramIcon.h"
 
 namespace app {
 
@@ -151,14 +151,14 @@ void TQtFormView::ClearActivityDisplay() {
 
 void TQtFormView::AppendActivityLines(const std::vector<std::string>& texts, int limit) {
   const TRepaintSuspension suspended(*DisplayMemo);
-  AppendMemoLinesWithLimit(*DisplayMemo, texts, limit);
+  AppendLinesWithLimit(*DisplayMemo, texts, limit);
   // Scrolling while the repainting is held back costs no copying of the visible lines; the
   // one repaint afterwards shows the final position.
-  ScrollMemoToCaret(*DisplayMemo);
+  ScrollToCaret(*DisplayMemo);
 }
 
 void TQtFormView::AppendActivityLineAsIs(const std::string& text) {
-  AppendMemoLine(*DisplayMemo, text);
+  AppendLine(*DisplayMemo, text);
 }
 
 void TQtFormView::SetFormVisible(bool visible) {

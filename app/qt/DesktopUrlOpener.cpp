@@ -1,4 +1,4 @@
-#include "app/UrlOpener.h"
+#include "app/qt/DesktopUrlOpener.h"
 
 #include <QDesktopServices>
 #include <QUrl>
