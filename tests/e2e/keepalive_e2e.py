@@ -291,14 +291,7 @@ def main():
     stage = os.path.dirname(program)
     stage_documents(stage)
 
-    xvfb, display = e2e.start_xvfb()
-    output = open(os.path.join(args.artifacts, "program-output.txt"), "wb")
-    taliven = None
-    try:
-        taliven = subprocess.Popen([program], cwd=stage,
-                                   env=e2e.program_environment(display, args.artifacts),
-                                   stdout=output, stderr=subprocess.STDOUT)
-        e2e.wait_until("the server to listen", lambda: e2e.accepts_connections(port))
+    with e2e.serving_program(program, port, args.artifacts) as (taliven, _):
         base = "http://127.0.0.1:%d" % port
         count = ServerConnections(port).opened_by
         failed = run_checks([
@@ -312,11 +305,7 @@ def main():
             ("recorder post, then GET", lambda: check_recorder_then_get(stage, port, count)),
         ])
         e2e.end_as_by_ctrl_c(taliven)
-        return 1 if failed else 0
-    finally:
-        e2e.stop(taliven)
-        output.close()
-        e2e.stop(xvfb)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

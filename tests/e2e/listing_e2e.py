@@ -13,7 +13,6 @@ Exits 77 (skipped) when a tool, the browser or the npm packages (npm ci) are mis
 
 import os
 import re
-import subprocess
 import sys
 
 import xsession as e2e
@@ -76,26 +75,15 @@ def main():
     stage = os.path.dirname(program)
     videos = make_folder(stage)
 
-    xvfb, display = e2e.start_xvfb()
-    output = open(os.path.join(args.artifacts, "program-output.txt"), "wb")
-    taliven = None
-    try:
-        taliven = subprocess.Popen([program], cwd=stage,
-                                   env=e2e.program_environment(display, args.artifacts),
-                                   stdout=output, stderr=subprocess.STDOUT)
-        e2e.wait_until("the server to listen", lambda: e2e.accepts_connections(port))
+    with e2e.serving_program(program, port, args.artifacts) as (taliven, display):
         base = "http://127.0.0.1:%d" % port
         seen = e2e.run_browser_script("browser_listing.mjs", base, args.artifacts,
                                       [videos, VIDEO, os.path.abspath(args.artifacts)], 170)
         check_visit(seen, base)
         e2e.photograph_window(display, os.path.join(args.artifacts, "window.png"))
         e2e.end_as_by_ctrl_c(taliven)
-        print("1 passed, 0 failed")
-        return 0
-    finally:
-        e2e.stop(taliven)
-        output.close()
-        e2e.stop(xvfb)
+    print("1 passed, 0 failed")
+    return 0
 
 
 if __name__ == "__main__":

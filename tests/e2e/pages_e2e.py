@@ -15,7 +15,6 @@ import datetime
 import locale
 import os
 import re
-import subprocess
 import sys
 
 import xsession as e2e
@@ -97,18 +96,10 @@ def main():
                                    b"[Data]\r\nPort=%d\r\n" % port)
     stage = os.path.dirname(program)
 
-    xvfb, display = e2e.start_xvfb()
-    output = open(os.path.join(args.artifacts, "program-output.txt"), "wb")
-    taliven = None
-    try:
-        env = dict(e2e.program_environment(display, args.artifacts), LC_ALL=LOCALE)
-        taliven = subprocess.Popen([program], cwd=stage, env=env, stdout=output,
-                                   stderr=subprocess.STDOUT)
-        e2e.wait_until("the server to listen", lambda: e2e.accepts_connections(port))
-
+    with e2e.serving_program(program, port, args.artifacts, LC_ALL=LOCALE) as (taliven, display):
         start = datetime.datetime.now()
         seen = e2e.run_browser_script("browser_pages.mjs", "http://127.0.0.1:%d" % port,
-                                          args.artifacts, [FIRST_NAME, LAST_NAME], 120)
+                                      args.artifacts, [FIRST_NAME, LAST_NAME], 120)
         end = datetime.datetime.now()
         assert seen["welcomeTitle"] == "Welcome to Taliven", seen
         check_confirmation(seen)
@@ -117,12 +108,8 @@ def main():
 
         e2e.photograph_window(display, os.path.join(args.artifacts, "window.png"))
         e2e.end_as_by_ctrl_c(taliven)
-        print("1 passed, 0 failed")
-        return 0
-    finally:
-        e2e.stop(taliven)
-        output.close()
-        e2e.stop(xvfb)
+    print("1 passed, 0 failed")
+    return 0
 
 
 if __name__ == "__main__":

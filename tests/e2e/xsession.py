@@ -2,6 +2,7 @@
 waits, the display's window tree and screenshots."""
 
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -133,6 +134,26 @@ def stop(process):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+
+
+@contextlib.contextmanager
+def serving_program(program, port, artifacts, **environment):
+    """The staged program on a display of its own, listening on port; yields (process, display).
+    Its output goes to program-output.txt. The body ends it as it must be ended; whatever is
+    left runs is stopped afterwards, the display too."""
+    xvfb, display = start_xvfb()
+    output = open(os.path.join(artifacts, "program-output.txt"), "wb")
+    taliven = None
+    try:
+        env = dict(program_environment(display, artifacts), **environment)
+        taliven = subprocess.Popen([program], cwd=os.path.dirname(program), env=env,
+                                   stdout=output, stderr=subprocess.STDOUT)
+        wait_until("the server to listen", lambda: accepts_connections(port))
+        yield taliven, display
+    finally:
+        stop(taliven)
+        output.close()
+        stop(xvfb)
 
 
 def end_as_by_ctrl_c(program):
