@@ -34,7 +34,7 @@ class TRecordingFormView final : public TFormView {
   int Quits = 0;
   std::vector<std::string> Messages;  // error message boxes
   int ShareShowings = 0;
-  std::function<TShareTarget()> ShareSource;  // what the share window was given to show
+  std::function<TShareTarget()> ShareSource;   // what the share window was given to show
   std::function<void(bool)> ListFoldersClick;  // what a click on its listing box runs
 
   std::string PortText() const override { return Port; }
