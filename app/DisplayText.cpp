@@ -1,5 +1,7 @@
 #include "app/DisplayText.h"
 
+#include "engine/UrlDecode.h"
+
 namespace app {
 
 namespace {
@@ -11,18 +13,15 @@ bool IsControl(unsigned char c) {
 }  // namespace
 
 std::string OneLineText(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(bytes.size());
   for (const char byte : bytes) {
     const auto c = static_cast<unsigned char>(byte);
-    if (!IsControl(c)) {
+    if (IsControl(c)) {
+      engine::AppendPercentEncoded(text, c);
+    } else {
       text += byte;
-      continue;
     }
-    text += '%';
-    text += kHex[c >> 4];
-    text += kHex[c & 0x0F];
   }
   return text;
 }

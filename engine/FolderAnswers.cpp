@@ -6,6 +6,7 @@
 #include "engine/FolderListing.h"
 #include "engine/HttpConnection.h"
 #include "engine/ListedFolder.h"
+#include "engine/UrlDecode.h"
 
 namespace engine {
 namespace {
@@ -51,7 +52,7 @@ bool THttpConnection::ReplyWithFolder(bool WithBody) {
   const std::optional<TListedFolder> folder = FolderToList(DocDir, Document);
   if (!folder) return false;
   std::optional<TListingCollector> entries =
-      ListFolderEntries(DocDir, *folder, [this](const std::string& name, const auto& status) {
+      ListFolderEntries(*folder, [this](const std::string& name, const auto& status) {
         bool hidden = false;
         DoListingEntry(name, status, hidden);
         return hidden;

@@ -114,13 +114,6 @@ std::vector<TListingEntry> TListingCollector::TakeSorted() {
   return std::exchange(kept_, {});
 }
 
-void AppendPercentEncoded(std::string& out, unsigned char byte) {
-  static constexpr std::string_view kDigits = "0123456789ABCDEF";
-  out += '%';
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 15];
-}
-
 void AppendShownName(std::string& out, std::string_view name) {
   std::string readable;
   for (std::size_t i = 0; i < name.size();) {

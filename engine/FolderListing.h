@@ -55,9 +55,6 @@ std::string FolderListingPage(std::string_view path, bool atTop,
 // then HTML-escaped.
 void AppendShownName(std::string& out, std::string_view name);
 
-// Appends byte as "%XX", with upper-case hexadecimal digits.
-void AppendPercentEncoded(std::string& out, unsigned char byte);
-
 // The link text for a name: every byte but ASCII letters, digits and "-._~" as "%XX".
 std::string LinkFor(std::string_view name);
 

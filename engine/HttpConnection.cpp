@@ -492,9 +492,8 @@ void THttpConnection::ReplyWithPrepared(std::string Answer) {
 }
 
 void THttpConnection::SendDocumentFile(bool WithBody) {
-  // The name the presence test examined: opening Document itself would let the system resolve
-  // ".." after a symbolic link, outside DocDir.
-  // The file that the presence test opens is the one sent: it is opened once.
+  // The presence test opens the file that is sent, by the name it examined: opening Document
+  // itself would let the system resolve ".." after a symbolic link, outside DocDir.
   platform::TFileStatus status;
   auto file = OpenDocumentToSend(status);
   if (!file) {

@@ -53,13 +53,14 @@ std::optional<TListedFolder> FolderToList(std::string_view docDir, std::string_v
   if (top.empty() || index.empty()) return std::nullopt;
   const std::size_t separator = platform::LastSeparator(index);
   if (separator == std::string::npos) return std::nullopt;
-  TListedFolder folder{index.substr(0, separator), false};
+  TListedFolder folder{index.substr(0, separator), false, {}};
   // A root folder keeps its separator, as normalising writes it.
   if (folder.Name.size() < top.size()) folder.Name = top;
   folder.AtTop = folder.Name == top;
   if (!folder.AtTop && !PathMayBeListed(top, folder.Name)) return std::nullopt;
   if (!platform::IsFolder(folder.Name) || platform::IdentifyFile(index)) return std::nullopt;
-  if (!LeadsInside(platform::RealName(top), folder.Name)) return std::nullopt;
+  folder.RealTop = platform::RealName(top);
+  if (!LeadsInside(folder.RealTop, folder.Name)) return std::nullopt;
   return folder;
 }
 
@@ -71,15 +72,13 @@ bool NamesListableFolder(std::string_view docDir, std::string_view document) {
   return PathMayBeListed(top, folder) && LeadsInside(platform::RealName(top), folder);
 }
 
-std::optional<TListingCollector> ListFolderEntries(std::string_view docDir,
-                                                   const TListedFolder& folder,
+std::optional<TListingCollector> ListFolderEntries(const TListedFolder& folder,
                                                    const TEntryHidden& hidden) {
-  const std::string realDocDir = platform::RealName(ResolveFolderName(docDir));
   TListingCollector collector;
   const bool read = platform::ForEachFolderEntry(folder.Name, [&](platform::TFolderEntry& entry) {
     if (!MayBeListed(entry.Name, kNativeNameRule)) return;
     const std::string name = EntryName(folder.Name, entry.Name);
-    if (entry.IsLink && !LeadsInside(realDocDir, name)) return;
+    if (entry.IsLink && !LeadsInside(folder.RealTop, name)) return;
     if (hidden && hidden(name, entry.Status)) return;
     collector.Add({std::move(entry.Name), entry.IsFolder, entry.Status.Size,
                    platform::LocalTimeOf(entry.Status.LastWrite)});

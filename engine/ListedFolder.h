@@ -14,8 +14,9 @@
 namespace engine {
 
 struct TListedFolder {
-  std::string Name;    // absolute and normalised, as the own files' names are written
-  bool AtTop = false;  // the document folder itself
+  std::string Name;     // absolute and normalised, as the own files' names are written
+  bool AtTop = false;   // the document folder itself
+  std::string RealTop;  // the document folder with its links resolved, where entries must lead
 };
 
 // Whether an entry of a listed folder is shown by its name alone: not empty, not beginning with
@@ -42,11 +43,9 @@ using TEntryHidden = std::function<bool(const std::string& name, const platform:
 
 // The entries of `folder` that may be listed, the first kMostListedEntries of them in the
 // page's order kept and the others counted. Left out: what MayBeListed refuses, what `hidden`
-// hides, and links that lead outside `docDir`. One or two status calls per entry, and a
-// resolution of every link.
-// None when the folder cannot be read.
-std::optional<TListingCollector> ListFolderEntries(std::string_view docDir,
-                                                   const TListedFolder& folder,
+// hides, and links that lead outside the document folder. One or two status calls per entry,
+// and a resolution of every link. None when the folder cannot be read.
+std::optional<TListingCollector> ListFolderEntries(const TListedFolder& folder,
                                                    const TEntryHidden& hidden);
 
 }  // namespace engine

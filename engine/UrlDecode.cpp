@@ -74,6 +74,13 @@ std::string DecodeUrl(std::string_view text) {
   return result;
 }
 
+void AppendPercentEncoded(std::string& out, unsigned char byte) {
+  static constexpr std::string_view kDigits = "0123456789ABCDEF";
+  out += '%';
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 15];
+}
+
 bool GetFormValue(const char* data, std::string_view name, std::string& value) {
   value.clear();
   if (data == nullptr || name.empty()) return false;

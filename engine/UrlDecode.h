@@ -1,4 +1,5 @@
-// Percent-decoding of request paths and the lookup of one value in URL-encoded form data.
+// Percent-decoding of request paths, the "%XX" form of a byte, and the lookup of one value in
+// URL-encoded form data.
 // Malformed input gives a defined result; nothing here reads past the end of its input.
 #pragma once
 
@@ -27,6 +28,9 @@ std::int32_t ReadHexPair(const char* text);
 // ReadHexPair reads from them ("%4g" gives byte 4, "%zz" byte 0). Every other byte, "+"
 // included, is copied; a "%" among the last two bytes stays as it is.
 std::string DecodeUrl(std::string_view text);
+
+// Appends byte as "%XX", with upper-case hexadecimal digits.
+void AppendPercentEncoded(std::string& out, unsigned char byte);
 
 // Looks up the field `name` (ASCII letters compared without regard to case) in URL-encoded
 // form data that ends at its first zero byte; `data` may be null. Returns true for the first

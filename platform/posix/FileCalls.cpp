@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/FileStatus.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -104,10 +105,7 @@ FileHandle OpenFileToRead(const std::string& name, bool document) {
 bool RegularFileStatus(FileHandle file, TFileStatus& status) {
   struct stat info {};
   if (::fstat(Fd(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  status.Size = info.st_size;
-  status.LastWrite = info.st_mtim;
-  status.StatusChange = info.st_ctim;
-  status.Identity = {info.st_dev, info.st_ino};
+  status = StatusOf(info);
   return true;
 }
 

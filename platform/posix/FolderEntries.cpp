@@ -10,21 +10,14 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/posix/FileStatus.h"
+
 namespace platform {
 namespace {
 
 struct FolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
-
-TFileStatus StatusOf(const struct stat& info) {
-  TFileStatus status;
-  status.Size = info.st_size;
-  status.LastWrite = info.st_mtim;
-  status.StatusChange = info.st_ctim;
-  status.Identity = TFileIdentity{info.st_dev, info.st_ino};
-  return status;
-}
 
 // The entry looked at, links followed; none for what is neither a file nor a folder.
 std::optional<TFolderEntry> LookAt(int folder, const char* name) {

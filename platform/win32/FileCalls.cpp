@@ -1,6 +1,6 @@
 #include "platform/FileCalls.h"
 
-#include "platform/win32/FileTime.h"
+#include "platform/win32/FileInformation.h"
 #include "platform/win32/WideName.h"
 
 #include <windows.h>
@@ -99,10 +99,7 @@ bool RegularFileStatus(FileHandle file, TFileStatus& status) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return false;
   }
-  status.Size = static_cast<std::int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-  status.LastWrite = ToTimespec(info.ftLastWriteTime);
-  status.Identity = {info.dwVolumeSerialNumber,
-                     (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  status = StatusOf(info);
   return true;
 }
 

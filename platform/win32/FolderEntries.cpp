@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/win32/FileTime.h"
+#include "platform/win32/FileInformation.h"
 #include "platform/win32/WideName.h"
 
 namespace platform {
@@ -15,19 +15,6 @@ namespace {
 struct FindCloser {
   void operator()(void* find) const { FindClose(find); }
 };
-struct HandleCloser {
-  void operator()(void* handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-// Opened to read its attributes only, links followed, folders too; null when it cannot be.
-UniqueHandle OpenToLookAt(const std::string& name) {
-  HANDLE handle = CreateFileW(WideName(name).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
-
 bool IsLinkEntry(const WIN32_FIND_DATAW& found) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
          IsReparseTagNameSurrogate(found.dwReserved0);
@@ -37,7 +24,7 @@ bool IsLinkEntry(const WIN32_FIND_DATAW& found) {
 std::optional<TFolderEntry> LookAt(const std::string& folder, const WIN32_FIND_DATAW& found) {
   std::optional<std::string> name = Utf8Name(found.cFileName);
   if (!name) return std::nullopt;
-  const UniqueHandle file = OpenToLookAt(folder + "\\" + *name);
+  const UniqueFileHandle file = OpenToLookAt(folder + "\\" + *name);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file || GetFileType(file.get()) != FILE_TYPE_DISK ||
       !GetFileInformationByHandle(file.get(), &info)) {
@@ -47,10 +34,7 @@ std::optional<TFolderEntry> LookAt(const std::string& folder, const WIN32_FIND_D
   entry.Name = std::move(*name);
   entry.IsFolder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   entry.IsLink = IsLinkEntry(found);
-  entry.Status.Size = static_cast<std::int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-  entry.Status.LastWrite = ToTimespec(info.ftLastWriteTime);
-  entry.Status.Identity = {info.dwVolumeSerialNumber,
-                           (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  entry.Status = StatusOf(info);
   return entry;
 }
 
@@ -74,14 +58,14 @@ bool ForEachFolderEntry(const std::string& folder,
 }
 
 bool IsFolder(const std::string& name) {
-  const UniqueHandle file = OpenToLookAt(name);
+  const UniqueFileHandle file = OpenToLookAt(name);
   BY_HANDLE_FILE_INFORMATION info{};
   return file && GetFileInformationByHandle(file.get(), &info) &&
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string RealName(const std::string& name) {
-  const UniqueHandle file = OpenToLookAt(name);
+  const UniqueFileHandle file = OpenToLookAt(name);
   if (!file) return {};
   std::wstring real(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
