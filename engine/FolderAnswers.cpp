@@ -45,8 +45,8 @@ bool THttpConnection::ReplyWithFolder(bool WithBody) {
   if (!ListsFolders || !ListsFolders()) return false;
   if (!Path.ends_with('/')) {
     if (!NamesListableFolder(DocDir, Document)) return false;
-    ReplyWithPrepared(AnswerHead("301 Moved Permanently", {{"Location", LocationText(Path, Params)},
-                                                           {"Content-Length", "0"}}));
+    EndWithPrepared(AnswerHead("301 Moved Permanently", {{"Location", LocationText(Path, Params)},
+                                                         {"Content-Length", "0"}}));
     return true;
   }
   const std::optional<TListedFolder> folder = FolderToList(DocDir, Document);
@@ -70,7 +70,7 @@ bool THttpConnection::ReplyWithFolder(bool WithBody) {
                                   {"Cache-Control", "no-cache"}})
           : AnswerHead("200 OK", {{"Content-Type", kType}, {"Content-Length", length}});
   if (WithBody) answer += page;
-  ReplyWithPrepared(std::move(answer));
+  EndWithPrepared(std::move(answer));
   return true;
 }
 

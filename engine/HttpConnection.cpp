@@ -473,11 +473,7 @@ void THttpConnection::ReplyNotFoundAndClose() {
 }
 
 void THttpConnection::ReplyNotFoundThenEnd() {
-  if (keeps_) {
-    ReplyWithPrepared(NotFoundAnswer());
-  } else {
-    ReplyNotFoundAndClose();
-  }
+  EndWithPrepared(NotFoundAnswer());
 }
 
 // The next request waits for the data-sent event, as behind any streamed answer: a client
@@ -564,7 +560,6 @@ void THttpConnection::ReplyRangeNotSatisfiable(std::int64_t Size) {
       AnswerHead("416 Range Not Satisfiable", {{"Content-Range", range}, {"Content-Length", "0"}}));
 }
 
-// It ends as the not-found answer does.
 void THttpConnection::EndWithPrepared(std::string Answer) {
   if (keeps_) {
     ReplyWithPrepared(std::move(Answer));
