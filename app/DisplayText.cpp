@@ -15,14 +15,7 @@ bool IsControl(unsigned char c) {
 std::string OneLineText(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (const char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (IsControl(c)) {
-      engine::AppendPercentEncoded(text, c);
-    } else {
-      text += byte;
-    }
-  }
+  engine::AppendPercentEncoded(text, bytes, [](unsigned char c) { return !IsControl(c); });
   return text;
 }
 

@@ -14,22 +14,13 @@ namespace {
 // The request's path and query for a Location line: a control byte (a CR that the request line
 // carried would end the line) or a byte outside ASCII is percent-encoded.
 std::string LocationText(std::string_view path, std::string_view query) {
+  const auto printable = [](unsigned char byte) { return byte > 0x20 && byte < 0x7F; };
   std::string location;
-  const auto append = [&location](std::string_view text) {
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte > 0x20 && byte < 0x7F) {
-        location += c;
-      } else {
-        AppendPercentEncoded(location, byte);
-      }
-    }
-  };
-  append(path);
+  AppendPercentEncoded(location, path, printable);
   location += '/';
   if (!query.empty()) {
     location += '?';
-    append(query);
+    AppendPercentEncoded(location, query, printable);
   }
   return location;
 }

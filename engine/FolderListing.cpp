@@ -132,14 +132,7 @@ void AppendShownName(std::string& out, std::string_view name) {
 std::string LinkFor(std::string_view name) {
   std::string link;
   link.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsUnreserved(byte)) {
-      link += c;
-    } else {
-      AppendPercentEncoded(link, byte);
-    }
-  }
+  AppendPercentEncoded(link, name, IsUnreserved);
   return link;
 }
 

@@ -32,6 +32,19 @@ std::string DecodeUrl(std::string_view text);
 // Appends byte as "%XX", with upper-case hexadecimal digits.
 void AppendPercentEncoded(std::string& out, unsigned char byte);
 
+// Appends text with every byte that `keeps` refuses as "%XX".
+template <typename Keeps>
+void AppendPercentEncoded(std::string& out, std::string_view text, Keeps keeps) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (keeps(byte)) {
+      out += c;
+    } else {
+      AppendPercentEncoded(out, byte);
+    }
+  }
+}
+
 // Looks up the field `name` (ASCII letters compared without regard to case) in URL-encoded
 // form data that ends at its first zero byte; `data` may be null. Returns true for the first
 // field of that name and puts its decoded value in `value` ("+" is a blank, "%" escapes as in
